@@ -1,0 +1,2 @@
+// Conversions of date-time values; filled in with the listing parser.
+#include "platform/core/DateTime.h"
