@@ -1,0 +1,4 @@
+# Statement splitter: plain C++, no Qt.
+add_library(quenby_sqlparser STATIC
+    ${CMAKE_CURRENT_LIST_DIR}/SqlScriptParser.cpp)
+target_link_libraries(quenby_sqlparser PUBLIC quenby_platform quenby_common)
