@@ -185,6 +185,7 @@ public:
 
 private:
     std::unique_ptr<detail::StatementCore> m_core;
+    bool m_eof = true;
 };
 
 class TFbStatement

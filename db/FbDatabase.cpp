@@ -1,0 +1,199 @@
+#include "db/FbDatabase.h"
+
+#include "db/FbInternal.h"
+#include "db/FbParams.h"
+
+namespace db {
+
+using detail::fbApi;
+using detail::StatusVector;
+
+TFbDatabase::TFbDatabase() : m_registry(std::make_unique<detail::Registry>()) {}
+
+TFbDatabase::~TFbDatabase()
+{
+    try {
+        Close();
+    } catch (const EFbError&) {
+        // A dead connection cannot be closed more cleanly than this.
+    }
+}
+
+bool TFbDatabase::Connected() const
+{
+    return m_handle != 0;
+}
+
+std::uint32_t TFbDatabase::handle() const
+{
+    return m_handle;
+}
+
+void TFbDatabase::requireConnected() const
+{
+    if (!m_handle)
+        throw EFbError("Database not connected");
+}
+
+void TFbDatabase::Open()
+{
+    if (m_handle)
+        return;
+    if (DatabaseName.empty())
+        throw EFbError("Database name is empty");
+    if (SQLDialect != 1 && SQLDialect != 3)
+        throw EFbError("Unsupported SQL dialect " + std::to_string(SQLDialect));
+    const std::string dpb = detail::buildDpb(Params);
+    const auto& api = fbApi();
+    StatusVector sv;
+    api.isc_attach_database(sv.get(), 0, DatabaseName.c_str(), &m_handle, static_cast<short>(dpb.size()), dpb.data());
+    if (sv.status[1]) {
+        m_handle = 0;
+        sv.check();
+    }
+}
+
+void TFbDatabase::Close()
+{
+    if (!m_handle)
+        return;
+    // Whatever is still open here would keep the detach from succeeding.
+    while (!m_registry->transactions.empty()) {
+        TFbTransaction* transaction = m_registry->transactions.back();
+        try {
+            transaction->Rollback();
+        } catch (const EFbError&) {
+            transaction->forget();
+        }
+    }
+    while (!m_registry->statements.empty())
+        m_registry->statements.back()->unprepare();
+    StatusVector sv;
+    fbApi().isc_detach_database(sv.get(), &m_handle);
+    m_handle = 0;
+    sv.check();
+}
+
+void TFbDatabase::CreateDatabase(const std::string& statement)
+{
+    if (m_handle)
+        throw EFbError("Database already connected");
+    const auto& api = fbApi();
+    StatusVector sv;
+    std::uint32_t transaction = 0;
+    api.isc_dsql_execute_immediate(sv.get(), &m_handle, &transaction, 0, statement.c_str(),
+                                   static_cast<unsigned short>(SQLDialect), nullptr);
+    if (sv.status[1]) {
+        m_handle = 0;
+        sv.check();
+    }
+}
+
+void TFbDatabase::DropDatabase()
+{
+    requireConnected();
+    while (!m_registry->transactions.empty()) {
+        TFbTransaction* transaction = m_registry->transactions.back();
+        try {
+            transaction->Rollback();
+        } catch (const EFbError&) {
+            transaction->forget();
+        }
+    }
+    while (!m_registry->statements.empty())
+        m_registry->statements.back()->unprepare();
+    StatusVector sv;
+    fbApi().isc_drop_database(sv.get(), &m_handle);
+    sv.check();
+    m_handle = 0;
+}
+
+namespace {
+
+std::int64_t readInt(const auto& api, const char* p, short length)
+{
+    return api.isc_vax_integer(p, length);
+}
+
+} // namespace
+
+FbDatabaseCounters TFbDatabase::ReadCounters()
+{
+    requireConnected();
+    const auto& api = fbApi();
+    const char items[] = {isc_info_num_buffers, isc_info_reads,           isc_info_writes,         isc_info_fetches,
+                          isc_info_current_memory, isc_info_read_seq_count, isc_info_read_idx_count, isc_info_end};
+    std::vector<char> buffer(16 * 1024);
+    for (;;) {
+        StatusVector sv;
+        api.isc_database_info(sv.get(), &m_handle, sizeof items, items, static_cast<short>(buffer.size()),
+                              buffer.data());
+        sv.check();
+        bool truncated = false;
+        FbDatabaseCounters counters;
+        std::size_t pos = 0;
+        while (pos < buffer.size()) {
+            const char item = buffer[pos++];
+            if (item == isc_info_end)
+                break;
+            if (item == isc_info_truncated) {
+                truncated = true;
+                break;
+            }
+            if (pos + 2 > buffer.size())
+                throw EFbError("Malformed database information");
+            const auto length = static_cast<std::size_t>(readInt(api, &buffer[pos], 2));
+            pos += 2;
+            if (pos + length > buffer.size())
+                throw EFbError("Malformed database information");
+            const char* value = &buffer[pos];
+            if (item == isc_info_read_seq_count || item == isc_info_read_idx_count) {
+                // Pairs of relation id (2 bytes) and count (4 bytes), summed over all tables.
+                std::int64_t sum = 0;
+                for (std::size_t i = 0; i + 6 <= length; i += 6)
+                    sum += readInt(api, value + i + 2, 4);
+                (item == isc_info_read_seq_count ? counters.sequentialReads : counters.indexedReads) = sum;
+            } else {
+                const std::int64_t number = readInt(api, value, static_cast<short>(length));
+                switch (item) {
+                case isc_info_num_buffers: counters.pageBuffers = number; break;
+                case isc_info_reads: counters.reads = number; break;
+                case isc_info_writes: counters.writes = number; break;
+                case isc_info_fetches: counters.fetches = number; break;
+                case isc_info_current_memory: counters.currentMemory = number; break;
+                default: break;
+                }
+            }
+            pos += length;
+        }
+        if (!truncated)
+            return counters;
+        if (buffer.size() >= 1024 * 1024)
+            throw EFbError("Database information too large");
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+void TFbDatabase::ExecuteImmediate(TFbTransaction& transaction, const std::string& sql)
+{
+    requireConnected();
+    if (!transaction.InTransaction()) {
+        if (!transaction.DefaultDatabase)
+            transaction.DefaultDatabase = this;
+        transaction.StartTransaction();
+    }
+    if (transaction.m_activeDatabase != this)
+        throw EFbError("Transaction belongs to another database");
+    StatusVector sv;
+    fbApi().isc_dsql_execute_immediate(sv.get(), &m_handle, &transaction.m_handle, 0, sql.c_str(),
+                                       static_cast<unsigned short>(SQLDialect), nullptr);
+    sv.check();
+}
+
+void TFbDatabase::BatchExecuteImmediate(TFbTransaction& transaction, const std::vector<std::string>& statements)
+{
+    for (const std::string& sql : statements)
+        ExecuteImmediate(transaction, sql);
+}
+
+} // namespace db

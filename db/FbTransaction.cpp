@@ -1,0 +1,147 @@
+#include "db/FbDatabase.h"
+
+#include "db/FbInternal.h"
+#include "db/FbParams.h"
+
+namespace db {
+
+using detail::fbApi;
+using detail::StatusVector;
+
+namespace {
+
+// The client's transaction existence block; its layout is fixed by libfbclient.
+struct TransactionExistenceBlock
+{
+    std::uint32_t* database;
+    int tpbLength;
+    const char* tpb;
+};
+
+} // namespace
+
+TFbTransaction::TFbTransaction() : m_registry(std::make_unique<detail::Registry>()) {}
+
+TFbTransaction::~TFbTransaction()
+{
+    if (!m_handle)
+        return;
+    try {
+        Rollback();
+    } catch (const EFbError&) {
+        forget();
+    }
+}
+
+bool TFbTransaction::InTransaction() const
+{
+    return m_handle != 0;
+}
+
+std::uint32_t TFbTransaction::handle() const
+{
+    return m_handle;
+}
+
+void TFbTransaction::StartTransaction()
+{
+    if (m_handle)
+        throw EFbError("Transaction is already active");
+    if (!DefaultDatabase)
+        throw EFbError("Transaction has no database");
+    if (!DefaultDatabase->Connected())
+        throw EFbError("Database not connected");
+    const std::string tpb = detail::buildTpb(Params);
+    TransactionExistenceBlock teb{&DefaultDatabase->m_handle, static_cast<int>(tpb.size()),
+                                  tpb.empty() ? nullptr : tpb.data()};
+    StatusVector sv;
+    fbApi().isc_start_multiple(sv.get(), &m_handle, 1, &teb);
+    if (sv.status[1]) {
+        m_handle = 0;
+        sv.check();
+    }
+    m_activeDatabase = DefaultDatabase;
+    m_activeDatabase->m_registry->transactions.push_back(this);
+}
+
+void TFbTransaction::closeBound()
+{
+    while (!m_registry->statements.empty()) {
+        detail::StatementCore* core = m_registry->statements.back();
+        core->closeCursor();
+        core->active = false;
+    }
+}
+
+void TFbTransaction::forget()
+{
+    closeBound();
+    if (m_activeDatabase)
+        detail::Registry::remove(m_activeDatabase->m_registry->transactions, this);
+    m_activeDatabase = nullptr;
+    m_handle = 0;
+}
+
+void TFbTransaction::Commit()
+{
+    if (!m_handle)
+        throw EFbError("Transaction is not active");
+    closeBound();
+    StatusVector sv;
+    fbApi().isc_commit_transaction(sv.get(), &m_handle);
+    sv.check();
+    forget();
+}
+
+void TFbTransaction::Rollback()
+{
+    if (!m_handle)
+        throw EFbError("Transaction is not active");
+    closeBound();
+    StatusVector sv;
+    fbApi().isc_rollback_transaction(sv.get(), &m_handle);
+    sv.check();
+    forget();
+}
+
+void TFbTransaction::CommitRetaining()
+{
+    if (!m_handle)
+        throw EFbError("Transaction is not active");
+    StatusVector sv;
+    fbApi().isc_commit_retaining(sv.get(), &m_handle);
+    sv.check();
+}
+
+void TFbTransaction::RollbackRetaining()
+{
+    if (!m_handle)
+        throw EFbError("Transaction is not active");
+    StatusVector sv;
+    fbApi().isc_rollback_retaining(sv.get(), &m_handle);
+    sv.check();
+}
+
+// Firebird 3's client has no savepoint calls; the SQL statements do the same in the transaction.
+void TFbTransaction::StartSavepoint(const std::string& name)
+{
+    if (!m_handle)
+        throw EFbError("Transaction is not active");
+    m_activeDatabase->ExecuteImmediate(*this, "SAVEPOINT " + name);
+}
+
+void TFbTransaction::ReleaseSavepoint(const std::string& name)
+{
+    if (!m_handle)
+        throw EFbError("Transaction is not active");
+    m_activeDatabase->ExecuteImmediate(*this, "RELEASE SAVEPOINT " + name);
+}
+
+void TFbTransaction::RollbackSavepoint(const std::string& name)
+{
+    if (!m_handle)
+        throw EFbError("Transaction is not active");
+    m_activeDatabase->ExecuteImmediate(*this, "ROLLBACK TO SAVEPOINT " + name);
+}
+
+} // namespace db

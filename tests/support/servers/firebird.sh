@@ -1,0 +1,134 @@
+#!/bin/bash
+# Firebird 3 server for the tests, listening on 127.0.0.1 only.
+#   firebird.sh start STATE_DIR   prints export lines (server prefix, port, user, password, data dir)
+#   firebird.sh stop STATE_DIR
+# The server runs as the firebird user from a private root directory whose firebird.conf sets the
+# bind address and port; the packaged configuration is left untouched. The test user ROOT
+# (password 580417) is created in the security database through the SYSDBA password.
+set -u
+
+cmd=${1:-}
+state=${2:-}
+if [[ -z "$cmd" || -z "$state" ]]; then
+    echo "usage: $0 start|stop STATE_DIR" >&2
+    exit 2
+fi
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+log="$state/firebird.log"
+fbroot_pkg=/usr/lib/x86_64-linux-gnu/firebird/3.0
+[[ -d "$fbroot_pkg" ]] || fbroot_pkg=$(dirname "$(dirname "$(readlink -f /usr/lib/*/libfbclient.so.2)")")/firebird/3.0
+
+port_free() {
+    ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+stop() {
+    if [[ -f "$state/work_dir" ]]; then
+        local work
+        work=$(cat "$state/work_dir")
+        if [[ -f "$work/run/fbguard.pid" ]]; then
+            local guard
+            guard=$(cat "$work/run/fbguard.pid")
+            if [[ "$guard" =~ ^[0-9]+$ ]] && kill -0 "$guard" 2>/dev/null; then
+                local children
+                children=$(pgrep -P "$guard" || true)
+                kill "$guard" 2>/dev/null
+                for _ in $(seq 1 50); do
+                    kill -0 "$guard" 2>/dev/null || break
+                    sleep 0.2
+                done
+                kill -9 "$guard" 2>/dev/null || true
+                for child in $children; do
+                    for _ in $(seq 1 50); do
+                        kill -0 "$child" 2>/dev/null || break
+                        sleep 0.2
+                    done
+                    kill -9 "$child" 2>/dev/null || true
+                done
+            fi
+        fi
+        [[ "$work" == /tmp/quenby-fb.* ]] && rm -rf "$work"
+        rm -f "$state/work_dir"
+    fi
+    return 0
+}
+
+start() {
+    stop
+    local sysdba_password
+    sysdba_password=$(sed -n 's/^ISC_PASSWORD="\{0,1\}\([^"]*\)"\{0,1\}$/\1/p' /etc/firebird/3.0/SYSDBA.password 2>/dev/null)
+    if [[ -z "$sysdba_password" ]]; then
+        echo "firebird: no SYSDBA password in /etc/firebird/3.0/SYSDBA.password" >>"$log"
+        return 1
+    fi
+    local port=3050
+    while ! port_free "$port"; do
+        port=$((port + 1))
+        if ((port > 3150)); then
+            echo "firebird: no free port" >>"$log"
+            return 1
+        fi
+    done
+    # The firebird user must reach the root and data directories, so they live in a
+    # world-traversable directory of their own rather than under STATE_DIR.
+    local work
+    work=$(mktemp -d /tmp/quenby-fb.XXXXXX) || return 1
+    echo "$work" >"$state/work_dir"
+    chmod 755 "$work"
+    mkdir -p "$work/root" "$work/run" "$work/data"
+    for f in UDF intl plugins lib include firebird.msg databases.conf plugins.conf fbtrace.conf; do
+        [[ -e "$fbroot_pkg/$f" ]] && ln -sfn "$fbroot_pkg/$f" "$work/root/$f"
+    done
+    cat >"$work/root/firebird.conf" <<CONF
+UdfAccess = None
+RemoteBindAddress = 127.0.0.1
+RemoteServicePort = $port
+CONF
+    chown firebird:firebird "$work/run" "$work/data"
+    chmod 1777 "$work/data"
+    runuser -u firebird -- env FIREBIRD="$work/root" /usr/sbin/fbguard -daemon -forever \
+        -pidfile "$work/run/fbguard.pid" >>"$log" 2>&1 || return 1
+
+    local server="127.0.0.1/$port"
+    local ready=0
+    for _ in $(seq 1 100); do
+        if echo "create database '$server:$work/data/ready.fdb' user 'SYSDBA' password '$sysdba_password';
+create or alter user ROOT password '580417';
+commit;
+select 1 from rdb\$database;" | isql-fb -q >>"$log" 2>&1; then
+            ready=1
+            break
+        fi
+        sleep 0.3
+    done
+    if ((ready == 0)); then
+        echo "firebird: server did not answer on $server" >>"$log"
+        return 1
+    fi
+    if ! echo "connect '$server:$work/data/ready.fdb' user 'ROOT' password '580417';
+select current_user from rdb\$database;" | isql-fb -q >>"$log" 2>&1; then
+        echo "firebird: user ROOT cannot log in" >>"$log"
+        return 1
+    fi
+    echo "export QUENBY_FB_SERVER=$server"
+    echo "export QUENBY_FB_HOST=127.0.0.1"
+    echo "export QUENBY_FB_PORT=$port"
+    echo "export QUENBY_FB_USER=ROOT"
+    echo "export QUENBY_FB_PASSWORD=580417"
+    echo "export QUENBY_FB_DATA_DIR=$work/data"
+}
+
+case "$cmd" in
+start)
+    if ! start; then
+        echo "firebird: start failed, see $log" >&2
+        exit 1
+    fi
+    ;;
+stop) stop ;;
+*)
+    echo "usage: $0 start|stop STATE_DIR" >&2
+    exit 2
+    ;;
+esac
