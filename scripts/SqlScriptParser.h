@@ -52,8 +52,7 @@ public:
     using ParseEvent = std::function<void(TSqlStatementKind kind, const std::string& sqlText)>;
     // Message ("Invalid statement", "Invalid Comment" or a file error), statement text and
     // the line position of the statement (see lineIndex()).
-    using ErrorEvent =
-        std::function<void(const std::string& error, const std::string& sqlText, int lineIndex)>;
+    using ErrorEvent = std::function<void(const std::string& error, const std::string& sqlText, int lineIndex)>;
     // Reads the lines of a file named by INPUT; throws std::exception with a readable
     // message when it cannot. The default reads from disk (Windows paths accepted).
     using InputLoader = std::function<std::vector<std::string>(const std::string& fileName)>;
