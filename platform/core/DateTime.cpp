@@ -1,5 +1,6 @@
 #include "platform/core/DateTime.h"
 
+#include <cerrno>
 #include <cmath>
 #include <utility>
 
@@ -162,8 +163,9 @@ std::optional<std::chrono::system_clock::time_point> toSystemTime(TDateTime valu
     local.tm_min = t.minute;
     local.tm_sec = t.second;
     local.tm_isdst = -1;
+    errno = 0;
     const std::time_t secs = std::mktime(&local);
-    if (secs == static_cast<std::time_t>(-1) && !(d.year == 1969 && d.month == 12 && d.day == 31)) {
+    if (secs == static_cast<std::time_t>(-1) && errno != 0) {
         return std::nullopt;
     }
     return std::chrono::system_clock::from_time_t(secs) + std::chrono::milliseconds(t.msec);
@@ -193,19 +195,16 @@ TDateTime today()
     return static_cast<TDateTime>(toStamp(value).day);
 }
 
-void setNowSource(NowSource source)
+NowSource setNowSource(NowSource source)
 {
-    nowSource() = std::move(source);
+    return std::exchange(nowSource(), std::move(source));
 }
 
-FixedClock::FixedClock(TDateTime fixedNow)
-{
-    setNowSource([fixedNow] { return fixedNow; });
-}
+FixedClock::FixedClock(TDateTime fixedNow) : m_previous(setNowSource([fixedNow] { return fixedNow; })) {}
 
 FixedClock::~FixedClock()
 {
-    setNowSource({});
+    setNowSource(std::move(m_previous));
 }
 
 } // namespace platform

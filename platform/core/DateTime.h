@@ -62,8 +62,8 @@ TDateTime now();
 TDateTime today();
 
 using NowSource = std::function<TDateTime()>;
-// Replaces the source of now(); an empty function restores the system clock.
-void setNowSource(NowSource source);
+// Replaces the source of now() and returns the one it had; an empty function means the system clock.
+NowSource setNowSource(NowSource source);
 
 // Fixes now() for the lifetime of the object (tests).
 class FixedClock
@@ -73,6 +73,9 @@ public:
     ~FixedClock();
     FixedClock(const FixedClock&) = delete;
     FixedClock& operator=(const FixedClock&) = delete;
+
+private:
+    NowSource m_previous;
 };
 
 } // namespace platform

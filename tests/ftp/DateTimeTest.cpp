@@ -19,9 +19,9 @@ TEST(DateTime, EncodesDatesAsDaysSince30December1899)
         int year, month, day;
         double serial;
     } cases[] = {
-        {1899, 12, 30, 0},     {1899, 12, 31, 1},         {1900, 1, 1, 2},          {1899, 12, 29, -1},
-        {1900, 3, 1, 61},      {1970, 1, 1, 25569},       {2000, 1, 1, 36526},      {2000, 2, 29, 36585},
-        {2024, 2, 29, 45351},  {2026, 1, 10, 46032},      {1, 1, 1, -693593},       {9999, 12, 31, 2958465},
+        {1899, 12, 30, 0},    {1899, 12, 31, 1},    {1900, 1, 1, 2},     {1899, 12, 29, -1},
+        {1900, 3, 1, 61},     {1970, 1, 1, 25569},  {2000, 1, 1, 36526}, {2000, 2, 29, 36585},
+        {2024, 2, 29, 45351}, {2026, 1, 10, 46032}, {1, 1, 1, -693593},  {9999, 12, 31, 2958465},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
@@ -32,14 +32,13 @@ TEST(DateTime, EncodesDatesAsDaysSince30December1899)
 
 TEST(DateTime, RefusesDatesAndTimesTheCalendarDoesNotHave)
 {
-    const int badDates[][3] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 2, 30}, {2024, 4, 31}, {2024, 13, 1},
-                               {2024, 0, 1},  {2024, 1, 0},  {2024, 1, 32}, {0, 1, 1},     {10000, 1, 1},
-                               {-5, 1, 1}};
+    const int badDates[][3] = {{2023, 2, 29}, {1900, 2, 29}, {2024, 2, 30}, {2024, 4, 31}, {2024, 13, 1}, {2024, 0, 1},
+                               {2024, 1, 0},  {2024, 1, 32}, {0, 1, 1},     {10000, 1, 1}, {-5, 1, 1}};
     for (const auto& d : badDates) {
         EXPECT_FALSE(encodeDate(d[0], d[1], d[2])) << d[0] << "-" << d[1] << "-" << d[2];
     }
-    const int badTimes[][4] = {{24, 0, 0, 0}, {-1, 0, 0, 0}, {0, 60, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 1000},
-                               {0, -1, 0, 0}};
+    const int badTimes[][4] = {{24, 0, 0, 0}, {-1, 0, 0, 0},   {0, 60, 0, 0},
+                               {0, 0, 60, 0}, {0, 0, 0, 1000}, {0, -1, 0, 0}};
     for (const auto& t : badTimes) {
         EXPECT_FALSE(encodeTime(t[0], t[1], t[2], t[3])) << t[0] << ":" << t[1] << ":" << t[2] << "." << t[3];
     }
@@ -126,6 +125,12 @@ TEST(DateTime, NowAndTodayFollowAFixedClock)
     {
         FixedClock clock(dateTime(1899, 12, 29, 18, 0));
         EXPECT_EQ(showDateTime(today()), "1899-12-29 00:00:00.000");
+        {
+            FixedClock inner(dateTime(2000, 1, 1));
+            EXPECT_EQ(showDateTime(today()), "2000-01-01 00:00:00.000");
+        }
+        // The outer clock is back once the inner one is gone.
+        EXPECT_EQ(showDateTime(now()), "1899-12-29 18:00:00.000");
     }
     // Released: back on the system clock, which is well past these dates.
     EXPECT_GT(now(), dateTime(2020, 1, 1));

@@ -1,6 +1,7 @@
 #include "ftp/FtpList.h"
 
 #include "tests/ftp/DateTimeTestUtil.h"
+#include "tests/ftp/FtpListTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@ namespace {
 
 TFtpListItem parseDos(const std::string& line)
 {
-    TFtpListItem item;
-    item.RawLine = line;
-    parseDosListLine(item);
-    return item;
+    return testsupport::parseListLine(parseDosListLine, line);
 }
 
 // A file line laid out as IIS does: size right-aligned to column 38, name from column 40.
@@ -56,8 +54,7 @@ TEST(FtpListDos, ParsesFilesAndDirectories)
         {"02-01-25  10:00AM  <dir>  lower", TFtpItemType::Directory, "lower", 0, "2025-02-01 10:00:00.000"},
         {"02/01/25  10:00AM  12 slashes", TFtpItemType::File, "slashes", 12, "2025-02-01 10:00:00.000"},
         {"02-01-25  10:00AM  n/a odd size", TFtpItemType::File, "odd size", 0, "2025-02-01 10:00:00.000"},
-        {"02-01-25  10:00AM  9223372036854775807 max", TFtpItemType::File, "max", INT64_MAX,
-         "2025-02-01 10:00:00.000"},
+        {"02-01-25  10:00AM  9223372036854775807 max", TFtpItemType::File, "max", INT64_MAX, "2025-02-01 10:00:00.000"},
         {"02-01-25  10:00AM  9223372036854775808 over", TFtpItemType::File, "over", 0, "2025-02-01 10:00:00.000"},
         // Nothing after the date: an empty file entry, still dated by nothing readable.
         {"02-01-25", TFtpItemType::File, "", 0, "1899-12-30 00:00:00.000"},
@@ -84,16 +81,26 @@ TEST(FtpListDos, ReadsTimesWithAndWithoutAmPm)
         const char* time;
         const char* modified; // "" when the time cannot be read
     } cases[] = {
-        {"12:00AM", "2024-01-15 00:00:00.000"}, {"12:30PM", "2024-01-15 12:30:00.000"},
-        {"01:05AM", "2024-01-15 01:05:00.000"}, {"01:05PM", "2024-01-15 13:05:00.000"},
-        {"11:59pm", "2024-01-15 23:59:00.000"}, {"9:07am", "2024-01-15 09:07:00.000"},
-        {"14:05", "2024-01-15 14:05:00.000"},   {"00:00", "2024-01-15 00:00:00.000"},
-        {"23:59", "2024-01-15 23:59:00.000"},   {"00:30AM", ""},
-        {"13:00PM", ""},                        {"24:00", ""},
-        {"10:60", ""},                          {"1045", ""},
-        {"10:45XM", ""},                        {"10:", ""},
-        {":45", ""},                            {"10:45:30", ""},
-        {"-1:30", ""},                          {"100:30", ""},
+        {"12:00AM", "2024-01-15 00:00:00.000"},
+        {"12:30PM", "2024-01-15 12:30:00.000"},
+        {"01:05AM", "2024-01-15 01:05:00.000"},
+        {"01:05PM", "2024-01-15 13:05:00.000"},
+        {"11:59pm", "2024-01-15 23:59:00.000"},
+        {"9:07am", "2024-01-15 09:07:00.000"},
+        {"14:05", "2024-01-15 14:05:00.000"},
+        {"00:00", "2024-01-15 00:00:00.000"},
+        {"23:59", "2024-01-15 23:59:00.000"},
+        {"00:30AM", ""},
+        {"13:00PM", ""},
+        {"24:00", ""},
+        {"10:60", ""},
+        {"1045", ""},
+        {"10:45XM", ""},
+        {"10:", ""},
+        {":45", ""},
+        {"10:45:30", ""},
+        {"-1:30", ""},
+        {"100:30", ""},
     };
     for (const auto& c : cases) {
         const std::string line = iisFile(std::string("01-15-24  ") + c.time, "1", "f");
@@ -114,9 +121,9 @@ TEST(FtpListDos, PlacesTwoDigitYearsInAWindowAroundToday)
         const char* yy;
         int year;
     } cases[] = {
-        {2026, "76", 1976}, {2026, "99", 1999}, {2026, "00", 2000}, {2026, "75", 2075}, {2026, "26", 2026},
-        {2030, "80", 1980}, {2030, "79", 2079}, {2000, "50", 1950}, {2000, "49", 2049}, {2051, "01", 2001},
-        {2051, "00", 2100}, {2026, "5 ", 2005},
+        {2026, "76", 1976}, {2026, "99", 1999}, {2026, "00", 2000}, {2026, "75", 2075},
+        {2026, "26", 2026}, {2030, "80", 1980}, {2030, "79", 2079}, {2000, "50", 1950},
+        {2000, "49", 2049}, {2051, "01", 2001}, {2051, "00", 2100}, {2026, "5 ", 2005},
     };
     for (const auto& c : cases) {
         platform::FixedClock clock(dateTime(c.currentYear, 7, 1, 12, 0));
@@ -129,8 +136,8 @@ TEST(FtpListDos, PlacesTwoDigitYearsInAWindowAroundToday)
 TEST(FtpListDos, UnreadableDatesGiveZero)
 {
     platform::FixedClock clock(dateTime(2026, 6, 1));
-    const char* dates[] = {"13-01-24", "00-01-24", "02-30-24", "02-29-23", "01-00-24", "ab-cd-ef", "1/-5/-24",
-                           "-1-15-24"};
+    const char* dates[] = {"13-01-24", "00-01-24", "02-30-24", "02-29-23",
+                           "01-00-24", "ab-cd-ef", "1/-5/-24", "-1-15-24"};
     for (const char* date : dates) {
         const std::string line = iisFile(std::string(date) + "  10:00AM", "5", "kept.rar");
         SCOPED_TRACE(line);

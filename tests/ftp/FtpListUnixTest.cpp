@@ -1,6 +1,7 @@
 #include "ftp/FtpList.h"
 
 #include "tests/ftp/DateTimeTestUtil.h"
+#include "tests/ftp/FtpListTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,7 @@ namespace {
 
 TFtpListItem parseUnix(const std::string& line)
 {
-    TFtpListItem item;
-    item.RawLine = line;
-    parseUnixListLine(item);
-    return item;
+    return testsupport::parseListLine(parseUnixListLine, line);
 }
 
 struct UnixCase
@@ -34,8 +32,8 @@ struct UnixCase
 const UnixCase unixCases[] = {
     {"-rw-r--r--   1 owner    group     1234 Jan 15 12:34 file name.rar", TFtpItemType::File, "file name.rar", 1234,
      "2026-01-15 12:34:00.999", "owner", "group", ""},
-    {"drwxr-xr-x 2 ftp ftp 4096 Mar 03 2023 textil", TFtpItemType::Directory, "textil", 4096,
-     "2023-03-03 00:00:00.999", "ftp", "ftp", ""},
+    {"drwxr-xr-x 2 ftp ftp 4096 Mar 03 2023 textil", TFtpItemType::Directory, "textil", 4096, "2023-03-03 00:00:00.999",
+     "ftp", "ftp", ""},
     {"lrwxrwxrwx 1 root root 7 Jan 15 12:34 latest -> release", TFtpItemType::SymbolicLink, "latest", 7,
      "2026-01-15 12:34:00.999", "root", "root", "release"},
     // No group column: the listed owner lands in the group.
@@ -47,8 +45,7 @@ const UnixCase unixCases[] = {
     // Only the first arrow splits a link; a file keeps an arrow in its name.
     {"lrwxrwxrwx 1 r r 1 Jan 2 2020 a -> b -> c", TFtpItemType::SymbolicLink, "a", 1, "2020-01-02 00:00:00.999", "r",
      "r", "b -> c"},
-    {"-rw-r--r-- 1 r r 1 Jan 2 2020 a -> b", TFtpItemType::File, "a -> b", 1, "2020-01-02 00:00:00.999", "r", "r",
-     ""},
+    {"-rw-r--r-- 1 r r 1 Jan 2 2020 a -> b", TFtpItemType::File, "a -> b", 1, "2020-01-02 00:00:00.999", "r", "r", ""},
     // Month names in any case; type letters in any case.
     {"Drwxr-xr-x 2 u g 0 dec 31 1999 old", TFtpItemType::Directory, "old", 0, "1999-12-31 00:00:00.999", "u", "g", ""},
     // Eight columns: an entry without a name.
@@ -148,20 +145,13 @@ TEST(FtpListUnix, RejectsLinesWithoutAValidDate)
 {
     platform::FixedClock clock(dateTime(2026, 1, 10));
     const char* cases[] = {
-        "-rw-r--r-- 1 o g 1 Foo 15 12:34 f",
-        "-rw-r--r-- 1 o g 1 January 15 12:34 f",
-        "-rw-r--r-- 1 o g 1 Feb 30 2023 f",
-        "-rw-r--r-- 1 o g 1 Feb 29 2023 f",
-        "-rw-r--r-- 1 o g 1 Jan 0 2023 f",
-        "-rw-r--r-- 1 o g 1 Jan -1 2023 f",
-        "-rw-r--r-- 1 o g 1 Jan 15 24:00 f",
-        "-rw-r--r-- 1 o g 1 Jan 15 12:60 f",
-        "-rw-r--r-- 1 o g 1 Jan 15 -1:30 f",
-        "-rw-r--r-- 1 o g 1 Jan 15 0 f",
-        "-rw-r--r-- 1 o g 1 Jan 15 10000 f",
-        "total 12",
-        "-rw-r--r-- 1 o g 10 Jan 1",
-        "",
+        "-rw-r--r-- 1 o g 1 Foo 15 12:34 f", "-rw-r--r-- 1 o g 1 January 15 12:34 f",
+        "-rw-r--r-- 1 o g 1 Feb 30 2023 f",  "-rw-r--r-- 1 o g 1 Feb 29 2023 f",
+        "-rw-r--r-- 1 o g 1 Jan 0 2023 f",   "-rw-r--r-- 1 o g 1 Jan -1 2023 f",
+        "-rw-r--r-- 1 o g 1 Jan 15 24:00 f", "-rw-r--r-- 1 o g 1 Jan 15 12:60 f",
+        "-rw-r--r-- 1 o g 1 Jan 15 -1:30 f", "-rw-r--r-- 1 o g 1 Jan 15 0 f",
+        "-rw-r--r-- 1 o g 1 Jan 15 10000 f", "total 12",
+        "-rw-r--r-- 1 o g 10 Jan 1",         "",
     };
     for (const char* line : cases) {
         SCOPED_TRACE(line);
