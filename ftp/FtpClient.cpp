@@ -1,0 +1,243 @@
+#include "ftp/FtpClient.h"
+
+#include "ftp/FtpErrors.h"
+
+#include <filesystem>
+
+namespace ftp {
+
+namespace {
+
+const std::vector<int> kTransferStarted{125, 150, 154};
+
+} // namespace
+
+void TFtpClient::Connect(bool autoLogin, int timeoutMs)
+{
+    if (Connected())
+        throw EAlreadyConnected();
+    try {
+        TTcpClient::Connect(timeoutMs);
+        m_closingReplyOwed = false;
+        GetResponse({220});
+        Greeting = LastReply;
+        if (autoLogin) {
+            Login();
+            if (OnAfterClientLogin)
+                OnAfterClientLogin(this);
+            SendCmd(m_transferType == ftBinary ? "TYPE I" : "TYPE A", 200);
+            if (SendCmd("SYST", {200, 215, 500}) == 500)
+                SystemDescription = "Unknown";
+            else
+                SystemDescription = LastReply.Text.empty() ? std::string() : LastReply.Text[0];
+            status(this, ftpReady, "Connection established");
+        }
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
+void TFtpClient::Login()
+{
+    if (SendCmd("USER " + Username, {230, 331}) == 331)
+        SendCmd("PASS " + Password, 230);
+    LoginReply = LastReply;
+}
+
+void TFtpClient::Disconnect()
+{
+    m_closingReplyOwed = false;
+    TTcpClient::Disconnect();
+}
+
+void TFtpClient::beforeCommand()
+{
+    // A transfer that failed after the server accepted its command still gets a closing
+    // reply from the server; read it here so that it is not taken for this command's.
+    if (m_closingReplyOwed) {
+        m_closingReplyOwed = false;
+        GetResponse({});
+    }
+}
+
+void TFtpClient::SetTransferType(TFtpTransferType value)
+{
+    if (value == m_transferType || m_transferRunning)
+        return;
+    m_transferType = value;
+    if (Connected())
+        SendCmd(value == ftBinary ? "TYPE I" : "TYPE A", 200);
+}
+
+void TFtpClient::ChangeDir(const std::string& directory)
+{
+    SendCmd("CWD " + directory, {200, 250});
+}
+
+void TFtpClient::ChangeDirUp()
+{
+    SendCmd("CDUP", {200, 250});
+}
+
+std::int32_t TFtpClient::Size(const std::string& fileName)
+{
+    SendCmd("SIZE " + fileName, -1);
+    return parseSizeReply(LastReply);
+}
+
+void TFtpClient::List(std::vector<std::string>* destination, const std::string& specifier, bool details)
+{
+    TMemoryStream text;
+    transfer(trimText((details ? "LIST " : "NLST ") + specifier), text, false);
+    m_listing.discard();
+    ListLines = splitTextLines(text.Text());
+    if (destination)
+        *destination = ListLines;
+}
+
+const TFtpListItems& TFtpClient::DirectoryListing()
+{
+    return m_listing.get(ListLines, ListHooks);
+}
+
+bool TFtpClient::canResume()
+{
+    if (!m_resumeTested) {
+        m_canResume = SendCmd("REST 1", -1) == 350;
+        SendCmd("REST 0", -1);
+        m_resumeTested = true;
+    }
+    return m_canResume;
+}
+
+void TFtpClient::Get(const std::string& remoteName, const std::string& localPath, bool canOverwrite, bool resume)
+{
+    std::error_code ec;
+    TFileStream::Mode mode = TFileStream::Create;
+    if (std::filesystem::exists(localPath, ec)) {
+        if (resume)
+            resume = canResume();
+        if (canOverwrite && !resume)
+            mode = TFileStream::Create;
+        else if (!canOverwrite && resume)
+            mode = TFileStream::Append;
+        else
+            throw EFtpFileAlreadyExists();
+    } else {
+        // Nothing to resume from.
+        resume = false;
+    }
+    TFileStream file(localPath, mode);
+    transfer("RETR " + remoteName, file, resume);
+    file.Close();
+    if (OnAfterGet)
+        OnAfterGet(this, file);
+}
+
+void TFtpClient::Get(const std::string& remoteName, TStream& destination, bool resume)
+{
+    transfer("RETR " + remoteName, destination, resume);
+    if (OnAfterGet)
+        OnAfterGet(this, destination);
+}
+
+void TFtpClient::prepareDataConnection(TTcpConnection& data) const
+{
+    data.RecvBufferSize = RecvBufferSize;
+    data.SendBufferSize = SendBufferSize;
+    data.ReadTimeout = ReadTimeout;
+    data.OnWorkBegin = OnWorkBegin;
+    data.OnWork = OnWork;
+    data.OnWorkEnd = OnWorkEnd;
+}
+
+void TFtpClient::transfer(const std::string& command, TStream& destination, bool resume)
+{
+    status(this, ftpTransfer, "Starting FTP transfer");
+    m_transferRunning = true;
+    try {
+        if (Passive) {
+            SendCmd("PASV", 227);
+            PassiveAddress address = parsePassiveReply(LastReply.Text.empty() ? std::string() : LastReply.Text[0]);
+            TTcpClient data;
+            prepareDataConnection(data);
+            data.Host = address.host;
+            data.Port = address.port;
+            data.Connect();
+            if (resume)
+                SendCmd("REST " + std::to_string(destination.Size()), 350);
+            SendCmd(command, kTransferStarted);
+            m_closingReplyOwed = true;
+            data.ReadStream(destination);
+        } else {
+            TDataListener data;
+            prepareDataConnection(data);
+            const std::string ip = Binding().ip;
+            std::uint16_t port = data.Listen(ip);
+            std::string line = "PORT " + ip;
+            for (char& c : line)
+                if (c == '.')
+                    c = ',';
+            SendCmd(line + "," + std::to_string(port / 256) + "," + std::to_string(port % 256), 200);
+            if (resume)
+                SendCmd("REST " + std::to_string(destination.Size()), 350);
+            SendCmd(command, kTransferStarted);
+            m_closingReplyOwed = true;
+            try {
+                data.AcceptFrom(*this);
+            } catch (const EProtocolReplyError&) {
+                m_closingReplyOwed = false; // the refusal was that reply
+                throw;
+            }
+            data.ReadStream(destination);
+        }
+    } catch (...) {
+        m_transferRunning = false;
+        status(this, ftpReady, "Transfer complete");
+        throw;
+    }
+    m_transferRunning = false;
+    status(this, ftpReady, "Transfer complete");
+    m_closingReplyOwed = false;
+    int code = GetResponse({225, 226, 250, 426, 450});
+    if (code == 426 || code == 450) {
+        GetResponse({226, 225});
+        status(this, ftpAborted, "Transfer aborted");
+    }
+}
+
+std::uint16_t TDataListener::Listen(const std::string& ip, int backlog)
+{
+    if (int err = m_listener.open())
+        throw ESocketError(err);
+    if (int err = m_listener.bind(ip, 0))
+        throw ESocketError(err);
+    if (int err = m_listener.listen(backlog))
+        throw ESocketError(err);
+    return m_listener.localEndpoint().port;
+}
+
+void TDataListener::AcceptFrom(TTcpConnection& control)
+{
+    TSocketHandler* controlSocket = control.Socket();
+    if (!controlSocket || !controlSocket->Socket.isOpen())
+        throw ENotConnected();
+    int which = 1;
+    if (!control.HasBufferedInput())
+        if (int err = platform::net::TcpSocket::waitEither(m_listener, controlSocket->Socket, ReadTimeout, which))
+            throw ESocketError(err);
+    if (which < 0)
+        throw EReadTimeout();
+    if (which == 1) {
+        control.GetResponse({});
+        throw EProtocolReplyError(control.LastReply.NumericCode, replyMessage(control.LastReply));
+    }
+    platform::net::TcpSocket accepted;
+    if (int err = m_listener.accept(accepted))
+        throw ESocketError(err);
+    m_listener.close();
+    adoptSocket(std::move(accepted));
+}
+
+} // namespace ftp

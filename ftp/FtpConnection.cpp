@@ -1,0 +1,321 @@
+#include "ftp/FtpConnection.h"
+
+#include "ftp/FtpErrors.h"
+#include "platform/net/SocketErrors.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ftp {
+
+namespace net = platform::net;
+
+void TSocketHandler::status(TConnectionStatus status, const std::string& argument)
+{
+    if (OnStatus)
+        OnStatus(this, status, statusText(status, argument));
+}
+
+void TTcpConnection::status(TObject* sender, TConnectionStatus status, const std::string& argument)
+{
+    if (OnStatus)
+        OnStatus(sender, status, statusText(status, argument));
+}
+
+const net::Endpoint& TTcpConnection::Binding() const
+{
+    static const net::Endpoint none;
+    return m_handler ? m_handler->Binding : none;
+}
+
+void TTcpConnection::connectTo(const std::string& host, std::uint16_t port, int timeoutMs)
+{
+    if (m_handler && m_handler->Socket.isOpen())
+        throw EAlreadyConnected();
+    m_handler = std::make_unique<TSocketHandler>(OnStatus);
+    m_buffer.clear();
+    m_closedByPeer = false;
+    try {
+        net::TcpSocket& socket = m_handler->Socket;
+        if (int err = socket.open())
+            throw ESocketError(err);
+        if (int err = socket.bind(BoundIP, BoundPort)) {
+            if (err == net::kAddressInUse)
+                throw ECouldNotBindSocket();
+            throw ESocketError(err);
+        }
+        std::string ip;
+        std::string upper = host;
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return std::toupper(c); });
+        if (upper == "LOCALHOST") {
+            ip = "127.0.0.1";
+        } else if (net::isDottedIPv4(host)) {
+            ip = host;
+        } else {
+            m_handler->status(hsResolving, host);
+            if (int err = net::resolveIPv4(host, ip))
+                throw ESocketError(err);
+        }
+        m_handler->status(hsConnecting, ip);
+        if (timeoutMs < 0) {
+            if (int err = socket.connect(ip, port))
+                throw ESocketError(err);
+        } else {
+            bool timedOut = false;
+            if (int err = socket.connectWithin(ip, port, timeoutMs, timedOut)) {
+                if (timedOut)
+                    throw EConnectTimeout();
+                throw EConnectException(ESocketError(err).what());
+            }
+        }
+        m_handler->Binding = socket.localEndpoint();
+        m_handler->Peer = socket.peerEndpoint();
+    } catch (...) {
+        m_handler->Socket.close();
+        throw;
+    }
+    status(this, hsConnected, host);
+    if (OnConnected)
+        OnConnected(this);
+}
+
+void TTcpConnection::adoptSocket(net::TcpSocket&& socket)
+{
+    m_handler = std::make_unique<TSocketHandler>(OnStatus);
+    m_handler->Socket = std::move(socket);
+    m_handler->Binding = m_handler->Socket.localEndpoint();
+    m_handler->Peer = m_handler->Socket.peerEndpoint();
+    m_buffer.clear();
+    m_closedByPeer = false;
+}
+
+void TTcpConnection::closeSocket()
+{
+    if (m_handler)
+        m_handler->Socket.close();
+}
+
+void TTcpConnection::Disconnect()
+{
+    status(this, hsDisconnecting);
+    closeSocket();
+    m_handler.reset();
+    m_closedByPeer = false;
+    if (OnDisconnected)
+        OnDisconnected(this);
+    status(this, hsDisconnected);
+}
+
+void TTcpConnection::handlePeerClosed()
+{
+    m_closedByPeer = true;
+    closeSocket();
+    status(this, hsDisconnected);
+    if (OnDisconnected)
+        OnDisconnected(this);
+}
+
+bool TTcpConnection::Connected()
+{
+    if (!m_handler || !m_handler->Socket.isOpen())
+        return false;
+    if (m_handler->Socket.peerHasClosed()) {
+        handlePeerClosed();
+        return false;
+    }
+    return true;
+}
+
+void TTcpConnection::raiseSocketError(int code)
+{
+    throw ESocketError(code);
+}
+
+std::size_t TTcpConnection::receive(bool raiseOnClose)
+{
+    if (m_closedByPeer) {
+        if (raiseOnClose && m_buffer.empty())
+            throw EConnClosedGracefully();
+        return 0;
+    }
+    if (!m_handler || !m_handler->Socket.isOpen())
+        throw ENotConnected();
+    net::TcpSocket& socket = m_handler->Socket;
+    if (ReadTimeout > 0) {
+        bool ready = false;
+        if (int err = socket.waitReadable(ReadTimeout, ready))
+            raiseSocketError(err);
+        if (!ready)
+            throw EReadTimeout();
+    }
+    std::size_t want = std::max<std::size_t>(RecvBufferSize, 1);
+    std::size_t got = 0;
+    if (int err = socket.receive(m_buffer.reserveTail(want), want, got)) {
+        if (err == net::kShutdown || err == net::kConnectionAborted) {
+            closeSocket();
+            if (m_buffer.empty())
+                raiseSocketError(err);
+            got = 0;
+        } else {
+            raiseSocketError(err);
+        }
+    }
+    if (got == 0) {
+        handlePeerClosed();
+        if (raiseOnClose && m_buffer.empty())
+            throw EConnClosedGracefully();
+        return 0;
+    }
+    m_buffer.commit(got);
+    return got;
+}
+
+void TTcpConnection::consume(std::size_t n)
+{
+    m_buffer.consume(n);
+    DoWork(wmRead, static_cast<std::int64_t>(n));
+}
+
+std::string TTcpConnection::ReadLn()
+{
+    for (;;) {
+        std::size_t length = 0;
+        std::size_t used = 0;
+        switch (scanLine(m_buffer.view(), MaxLineLength, length, used)) {
+        case LineScan::Line: {
+            std::string line(m_buffer.view().substr(0, length));
+            consume(used);
+            return line;
+        }
+        case LineScan::TooLong: {
+            if (MaxLineAction == maException)
+                throw EMaxLineLengthExceeded();
+            std::string line(m_buffer.view().substr(0, MaxLineLength));
+            consume(line.size());
+            return line;
+        }
+        case LineScan::NeedMore:
+            if (receive(true) == 0) {
+                // The peer closed after a last line without LF: that line is the rest.
+                std::string line(m_buffer.view());
+                consume(line.size());
+                return line;
+            }
+            break;
+        }
+    }
+}
+
+int TTcpConnection::GetResponse(const std::vector<int>& accepted)
+{
+    LastReply = readReply([this] { return ReadLn(); });
+    if (!replyCodeAccepted(LastReply.NumericCode, accepted))
+        throw EProtocolReplyError(LastReply.NumericCode, replyMessage(LastReply));
+    return LastReply.NumericCode;
+}
+
+int TTcpConnection::SendCmd(const std::string& command, const std::vector<int>& accepted)
+{
+    beforeCommand();
+    WriteLn(command);
+    return GetResponse(accepted);
+}
+
+int TTcpConnection::SendCmd(const std::string& command, int accepted)
+{
+    return accepted == -1 ? SendCmd(command, std::vector<int>{}) : SendCmd(command, std::vector<int>{accepted});
+}
+
+void TTcpConnection::WriteLn(const std::string& line)
+{
+    Write(line + "\r\n");
+}
+
+void TTcpConnection::Write(const std::string& data)
+{
+    if (m_closedByPeer)
+        throw EConnClosedGracefully();
+    if (!m_handler || !m_handler->Socket.isOpen())
+        throw ENotConnected();
+    std::size_t done = 0;
+    while (done < data.size()) {
+        std::size_t sent = 0;
+        if (int err = m_handler->Socket.send(data.data() + done, data.size() - done, sent)) {
+            if (err == net::kShutdown || err == net::kConnectionAborted || err == net::kConnectionReset)
+                closeSocket();
+            raiseSocketError(err);
+        }
+        done += sent;
+        DoWork(wmWrite, static_cast<std::int64_t>(sent));
+    }
+}
+
+void TTcpConnection::ReadStream(TStream& destination)
+{
+    BeginWork(wmRead, 0);
+    try {
+        if (!m_buffer.empty()) {
+            std::string_view held = m_buffer.view();
+            destination.Write(held.data(), held.size());
+            consume(held.size());
+        }
+        const std::size_t block = std::max<std::size_t>(RecvBufferSize, 1);
+        bool open = true;
+        while (open) {
+            while (m_buffer.size() < block) {
+                if (receive(false) == 0) {
+                    open = false;
+                    break;
+                }
+            }
+            if (open) {
+                destination.Write(m_buffer.view().data(), block);
+                consume(block);
+            }
+        }
+        // The last partial block is written but not counted.
+        std::string_view rest = m_buffer.view();
+        destination.Write(rest.data(), rest.size());
+        m_buffer.clear();
+    } catch (...) {
+        EndWork(wmRead);
+        if (destination.Size() > destination.Position())
+            destination.SetSize(destination.Position());
+        throw;
+    }
+    EndWork(wmRead);
+    if (destination.Size() > destination.Position())
+        destination.SetSize(destination.Position());
+}
+
+void TTcpConnection::BeginWork(TWorkMode mode, std::int64_t total)
+{
+    WorkState& w = m_work[mode];
+    if (++w.level == 1) {
+        w.total = total;
+        w.position = 0;
+        if (OnWorkBegin)
+            OnWorkBegin(this, mode, total);
+    }
+}
+
+void TTcpConnection::DoWork(TWorkMode mode, std::int64_t count)
+{
+    WorkState& w = m_work[mode];
+    if (w.level < 1)
+        return;
+    w.position += count;
+    if (OnWork)
+        OnWork(this, mode, w.position);
+}
+
+void TTcpConnection::EndWork(TWorkMode mode)
+{
+    WorkState& w = m_work[mode];
+    if (w.level == 1 && OnWorkEnd)
+        OnWorkEnd(this, mode);
+    if (w.level > 0)
+        --w.level;
+}
+
+} // namespace ftp

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+namespace ftp {
+
+// Destination of a transfer: written in order as blocks arrive.
+class TStream {
+public:
+    virtual ~TStream() = default;
+    virtual void Write(const char* data, std::size_t size) = 0;
+    virtual std::int64_t Position() const = 0;
+    virtual std::int64_t Size() const = 0;
+    virtual void SetSize(std::int64_t size) = 0;
+};
+
+class TMemoryStream : public TStream {
+public:
+    void Write(const char* data, std::size_t size) override { m_data.append(data, size); }
+    std::int64_t Position() const override { return static_cast<std::int64_t>(m_data.size()); }
+    std::int64_t Size() const override { return static_cast<std::int64_t>(m_data.size()); }
+    void SetSize(std::int64_t size) override { m_data.resize(static_cast<std::size_t>(size)); }
+    const std::string& Text() const { return m_data; }
+
+private:
+    std::string m_data;
+};
+
+// A local file, created anew or opened for appending at its end.
+class TFileStream : public TStream {
+public:
+    enum Mode { Create, Append };
+    TFileStream(const std::string& path, Mode mode);
+
+    void Write(const char* data, std::size_t size) override;
+    std::int64_t Position() const override { return m_position; }
+    std::int64_t Size() const override;
+    void SetSize(std::int64_t size) override;
+    // Flushes and closes; reports a failed flush (disk full) as an error.
+    void Close();
+
+private:
+    struct Closer {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    std::string m_path;
+    std::unique_ptr<std::FILE, Closer> m_file;
+    std::int64_t m_position = 0;
+};
+
+} // namespace ftp

@@ -1,0 +1,271 @@
+#include "platform/net/Socket.h"
+
+#include "platform/net/SocketErrors.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace platform::net {
+
+namespace {
+
+int lastError()
+{
+    return socketErrorFromErrno(errno);
+}
+
+bool toAddress(const std::string& ip, std::uint16_t port, sockaddr_in& addr)
+{
+    std::memset(&addr, 0, sizeof addr);
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    if (ip.empty()) {
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        return true;
+    }
+    return inet_pton(AF_INET, ip.c_str(), &addr.sin_addr) == 1;
+}
+
+Endpoint fromAddress(const sockaddr_in& addr)
+{
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &addr.sin_addr, text, sizeof text);
+    return {text, ntohs(addr.sin_port)};
+}
+
+// poll() that goes on after a signal; timeoutMs 0 means no limit.
+int pollRetrying(pollfd* fds, nfds_t count, int timeoutMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        int wait = -1;
+        if (timeoutMs > 0) {
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            wait = left > 0 ? static_cast<int>(left) : 0;
+        }
+        int n = ::poll(fds, count, wait);
+        if (n >= 0 || errno != EINTR)
+            return n;
+    }
+}
+
+} // namespace
+
+bool isDottedIPv4(const std::string& text)
+{
+    int parts = 0;
+    std::size_t i = 0;
+    for (;;) {
+        std::size_t start = i;
+        int value = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3)
+            value = value * 10 + (text[i++] - '0');
+        if (i == start || value > 255)
+            return false;
+        ++parts;
+        if (i == text.size())
+            return parts == 4;
+        if (text[i] != '.' || parts == 4)
+            return false;
+        ++i;
+    }
+}
+
+int resolveIPv4(const std::string& host, std::string& ip)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return kHostNotFound;
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> owner(found, &::freeaddrinfo);
+    ip = fromAddress(*reinterpret_cast<const sockaddr_in*>(found->ai_addr)).ip;
+    return 0;
+}
+
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+int TcpSocket::open()
+{
+    close();
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    return m_fd < 0 ? lastError() : 0;
+}
+
+void TcpSocket::close()
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+}
+
+int TcpSocket::bind(const std::string& ip, std::uint16_t port)
+{
+    sockaddr_in addr;
+    if (!toAddress(ip, port, addr))
+        return 10049;
+    if (port != 0) {
+        int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    }
+    return ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? 0 : lastError();
+}
+
+int TcpSocket::connect(const std::string& ip, std::uint16_t port)
+{
+    sockaddr_in addr;
+    if (!toAddress(ip, port, addr))
+        return 10049;
+    while (::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        if (errno == EINTR) {
+            // The connect goes on in the background; wait for its outcome.
+            bool timedOut = false;
+            return connectWithin(ip, port, 0, timedOut);
+        }
+        return lastError();
+    }
+    return 0;
+}
+
+int TcpSocket::connectWithin(const std::string& ip, std::uint16_t port, int timeoutMs, bool& timedOut)
+{
+    // A non-blocking connect waited on with poll does the job of a connect thread.
+    timedOut = false;
+    sockaddr_in addr;
+    if (!toAddress(ip, port, addr))
+        return 10049;
+    int flags = ::fcntl(m_fd, F_GETFL);
+    ::fcntl(m_fd, F_SETFL, flags | O_NONBLOCK);
+    int rc = ::connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int err = rc == 0 ? 0 : errno;
+    if (err == EINPROGRESS || err == EINTR || err == EALREADY) {
+        pollfd p{m_fd, POLLOUT, 0};
+        int n = pollRetrying(&p, 1, timeoutMs);
+        if (n == 0) {
+            timedOut = true;
+            ::fcntl(m_fd, F_SETFL, flags);
+            return kTimedOut;
+        }
+        socklen_t len = sizeof err;
+        err = n < 0 ? errno : 0;
+        if (n > 0 && ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+            err = errno;
+    }
+    ::fcntl(m_fd, F_SETFL, flags);
+    return err == 0 ? 0 : socketErrorFromErrno(err);
+}
+
+int TcpSocket::listen(int backlog)
+{
+    return ::listen(m_fd, backlog) == 0 ? 0 : lastError();
+}
+
+int TcpSocket::accept(TcpSocket& accepted)
+{
+    for (;;) {
+        int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0) {
+            accepted.close();
+            accepted.m_fd = fd;
+            return 0;
+        }
+        if (errno != EINTR)
+            return lastError();
+    }
+}
+
+int TcpSocket::waitReadable(int timeoutMs, bool& ready) const
+{
+    pollfd p{m_fd, POLLIN, 0};
+    int n = pollRetrying(&p, 1, timeoutMs);
+    ready = n > 0;
+    return n < 0 ? lastError() : 0;
+}
+
+int TcpSocket::waitEither(const TcpSocket& a, const TcpSocket& b, int timeoutMs, int& which)
+{
+    pollfd p[2] = {{a.m_fd, POLLIN, 0}, {b.m_fd, POLLIN, 0}};
+    int n = pollRetrying(p, 2, timeoutMs);
+    which = n <= 0 ? -1 : (p[0].revents != 0 ? 0 : 1);
+    return n < 0 ? lastError() : 0;
+}
+
+int TcpSocket::receive(char* buffer, std::size_t size, std::size_t& received)
+{
+    received = 0;
+    for (;;) {
+        ssize_t n = ::recv(m_fd, buffer, size, 0);
+        if (n >= 0) {
+            received = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return lastError();
+    }
+}
+
+int TcpSocket::send(const char* data, std::size_t size, std::size_t& sent)
+{
+    sent = 0;
+    for (;;) {
+        // MSG_NOSIGNAL: a peer that went away gives an error code, not SIGPIPE.
+        ssize_t n = ::send(m_fd, data, size, MSG_NOSIGNAL);
+        if (n >= 0) {
+            sent = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return lastError();
+    }
+}
+
+bool TcpSocket::peerHasClosed() const
+{
+    if (m_fd < 0)
+        return false;
+    pollfd p{m_fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0)
+        return false;
+    char byte;
+    return ::recv(m_fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+}
+
+Endpoint TcpSocket::localEndpoint() const
+{
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    return fromAddress(addr);
+}
+
+Endpoint TcpSocket::peerEndpoint() const
+{
+    sockaddr_in addr{};
+    socklen_t len = sizeof addr;
+    ::getpeername(m_fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    return fromAddress(addr);
+}
+
+} // namespace platform::net

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ftp/FtpClient.h"
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Records the client's notices in order as short texts: "status 6 Starting FTP transfer by client",
+// "begin 0 0 by data", "work 0 32768 by data", "end 0 by data". The sender is named "client",
+// "handler" (the socket handler) or "data" (any other object).
+class NoticeLog {
+public:
+    explicit NoticeLog(ftp::TFtpClient& client);
+    std::vector<std::string> entries;
+    // Only the entries that start with the prefix.
+    std::vector<std::string> only(const std::string& prefix) const;
+
+private:
+    std::string senderName(ftp::TObject* sender) const;
+    ftp::TFtpClient& m_client;
+};
+
+} // namespace testsupport
