@@ -1,0 +1,372 @@
+#include "tests/scripts/RunnerFixture.h"
+
+#include "db/FbError.h"
+
+#include <filesystem>
+
+namespace runnertest {
+namespace {
+
+using scripts::TSqlScript;
+using scripts::TSqlStatementKind;
+
+const std::string createT = "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20));";
+
+TEST_F(RunnerTest, DefinitionsAreCommittedOneByOneAndAFailingOneIsRolledBack)
+{
+    std::vector<std::string> seenCommitted;
+    runner.OnParse = [&](TSqlScript&, TSqlStatementKind kind, const std::string&) {
+        if (kind == TSqlStatementKind::stmtDDL)
+            seenCommitted.push_back(committed("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME "
+                                              "IN ('A', 'B')"));
+    };
+    runner.SetScript({"CREATE TABLE A (X INTEGER);", "CREATE TABLE B (X INTEGER);", "CREATE TABLE A (Y INTEGER);",
+                      "CREATE TABLE C (X INTEGER);"});
+    EXPECT_THROW(runner.Execute(), db::EFbError);
+    // Each definition is visible to other connections as soon as it has run.
+    EXPECT_EQ(seenCommitted, (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(tableCommitted("A"));
+    EXPECT_TRUE(tableCommitted("B"));
+    EXPECT_FALSE(tableCommitted("C"));
+    EXPECT_FALSE(runner.DDLTransaction().InTransaction());
+    EXPECT_TRUE(runner.Paused());
+}
+
+TEST_F(RunnerTest, AutoDdlOffKeepsDefinitionsInTheScriptTransaction)
+{
+    run({"SET AUTODDL OFF;", "CREATE TABLE A (X INTEGER);"});
+    EXPECT_FALSE(runner.AutoDDL);
+    EXPECT_FALSE(tableCommitted("A"));
+    EXPECT_TRUE(transaction.InTransaction());
+    EXPECT_FALSE(runner.DDLTransaction().InTransaction());
+    run({"COMMIT;"});
+    EXPECT_TRUE(tableCommitted("A"));
+}
+
+struct EndCase
+{
+    const char* statement;
+    const char* committedRows;
+    const char* pendingRows;
+    bool activeAfter;
+};
+
+TEST_F(RunnerTest, DataStaysPendingUntilTheScriptEndsItsTransaction)
+{
+    const EndCase cases[] = {
+        {"", "0", "1", true},
+        {"COMMIT;", "1", "1", false},
+        {"COMMIT WORK RETAINING;", "1", "1", false},
+        {"ROLLBACK;", "0", "0", false},
+        {"COMMIT RETAINING;", "1", "1", true},
+        {"ROLLBACK RETAINING;", "0", "0", true},
+    };
+    run({createT});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.statement);
+        run({"DELETE FROM T;", "COMMIT;", "INSERT INTO T VALUES (1, 'one');", c.statement});
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), c.committedRows);
+        EXPECT_EQ(transaction.InTransaction(), c.activeAfter);
+        EXPECT_EQ(pending("SELECT COUNT(*) FROM T"), c.pendingRows);
+        if (transaction.InTransaction())
+            transaction.Rollback();
+    }
+}
+
+struct SplitErrorCase
+{
+    const char* bad;
+    const char* message;
+    const char* text;
+};
+
+TEST_F(RunnerTest, ASplittingErrorStopsTheScriptQuietly)
+{
+    const SplitErrorCase cases[] = {
+        {"COMMIT WORK;", "Invalid statement", "COMMIT WORK"},
+        {"ROLLBACK WORK;", "Invalid statement", "ROLLBACK WORK"},
+        {"SET TERM;", "Invalid statement", "SET TERM"},
+        {"/* never closed", "Invalid Comment", ""},
+    };
+    run({createT});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bad);
+        std::vector<std::string> errors;
+        int line = -1;
+        runner.OnParseError = [&](TSqlScript&, const std::string& error, const std::string& text, int lineIndex) {
+            errors.push_back(error + "|" + text);
+            line = lineIndex;
+        };
+        run({"DELETE FROM T;", "INSERT INTO T VALUES (1, 'one');", c.bad, "INSERT INTO T VALUES (2, 'two');",
+             "COMMIT;"});
+        EXPECT_EQ(errors, (std::vector<std::string>{std::string(c.message) + "|" + c.text}));
+        EXPECT_EQ(line, 3);
+        EXPECT_EQ(pending("SELECT LIST(ID) FROM T"), "1");
+        EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), "0");
+        transaction.Rollback();
+    }
+}
+
+TEST_F(RunnerTest, TerminatorAndAutoDdlCarryOverToTheNextRun)
+{
+    run({"SET TERM ^ ;", "SET AUTODDL OFF^"});
+    EXPECT_EQ(runner.Terminator(), "^");
+    // A procedure body holds ":name" references and ";" that belong to it.
+    run({"CREATE PROCEDURE TWICE (X INTEGER) RETURNS (Y INTEGER) AS", "BEGIN", "  Y = :X * 2;", "  SUSPEND;", "END",
+         "^", "COMMIT ^", "SET TERM ; ^"});
+    EXPECT_EQ(committed("SELECT Y FROM TWICE(21)"), "42");
+    EXPECT_EQ(runner.Terminator(), ";");
+    EXPECT_FALSE(runner.AutoDDL);
+    run({"SET AUTODDL ON;", createT});
+    EXPECT_TRUE(tableCommitted("T"));
+}
+
+TEST_F(RunnerTest, SetValuesAreReadWithoutRegardToCase)
+{
+    run({"SET AUTODDL off ;", "SET STATISTICS off ;"});
+    EXPECT_FALSE(runner.AutoDDL);
+    EXPECT_FALSE(runner.Statistics);
+    run({"SET AUTODDL on ;", "SET STATISTICS on ;", "SET NAMES win1252 ;"});
+    EXPECT_TRUE(runner.AutoDDL);
+    EXPECT_TRUE(runner.Statistics);
+}
+
+TEST_F(RunnerTest, SavepointSettingEditsTheScriptTransactionParameters)
+{
+    transaction.Params = {"read_committed"};
+    run({"SET SAVEPOINTS OFF;", "SET SAVEPOINTS OFF;"});
+    EXPECT_EQ(transaction.Params, (std::vector<std::string>{"read_committed", "no_savepoint"}));
+    transaction.Params = {"isc_tpb_no_savepoint", "read_committed"};
+    run({"SET SAVEPOINTS ON;"});
+    EXPECT_EQ(transaction.Params, (std::vector<std::string>{"read_committed"}));
+}
+
+TEST_F(RunnerTest, SetSqlDialectReconnectsKeepingTheScriptsWork)
+{
+    run({createT, "INSERT INTO T VALUES (1, 'one');"});
+    const std::string before = pending("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    run({"SET SQL DIALECT 3;"});
+    EXPECT_EQ(runner.SQLDialect(), 3);
+    EXPECT_EQ(database.SQLDialect, 3);
+    ASSERT_TRUE(database.Connected());
+    EXPECT_NE(pending("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), before);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), "1");
+    // The same dialect again does not reconnect.
+    const std::string after = pending("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    run({"SET SQL DIALECT 3;"});
+    EXPECT_EQ(pending("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), after);
+}
+
+TEST_F(RunnerTest, ADialectThatIsNotANumberEndsTheRunEvenWithAnErrorHandler)
+{
+    bool handlerCalled = false;
+    runner.OnExecuteError = [&](TSqlScript&, const std::string&, const std::string&, int, bool& ignore) {
+        handlerCalled = true;
+        ignore = true;
+    };
+    runner.SetScript({"SET SQL DIALECT three;", createT});
+    EXPECT_THROW(runner.Execute(), scripts::EConvertError);
+    EXPECT_FALSE(handlerCalled);
+    EXPECT_FALSE(tableCommitted("T"));
+    EXPECT_EQ(database.SQLDialect, 1);
+}
+
+TEST_F(RunnerTest, ReconnectKeepsTheScriptsWork)
+{
+    run({createT, "INSERT INTO T VALUES (1, 'one');"});
+    const std::string before = pending("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    run({"RECONNECT;", "INSERT INTO T VALUES (2, 'two');"});
+    EXPECT_NE(pending("SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), before);
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), "1");
+    EXPECT_EQ(pending("SELECT COUNT(*) FROM T"), "2");
+}
+
+struct ParamCase
+{
+    const char* name;
+    const char* update;
+    bool handler;
+    bool pause;
+    int expectedChecks;
+    const char* expectedName; // NAME of row 1 afterwards
+    const char* expectedRows;
+};
+
+TEST_F(RunnerTest, AColonNameInADataStatementIsAParameter)
+{
+    const ParamCase cases[] = {
+        {"no handler", "UPDATE T SET NAME = :NEWNAME WHERE ID = 1;", false, false, 0, "", "2"},
+        {"handler goes on", "UPDATE T SET NAME = :NEWNAME WHERE ID = 1;", true, false, 1, "", "2"},
+        {"handler pauses", "UPDATE T SET NAME = :NEWNAME WHERE ID = 1;", true, true, 1, "one", "1"},
+        {"colon inside quotes", "UPDATE T SET NAME = ':NEWNAME' WHERE ID = 1;", true, true, 0, ":NEWNAME", "2"},
+    };
+    run({createT});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int checks = 0;
+        runner.OnParamCheck = nullptr;
+        if (c.handler) {
+            runner.OnParamCheck = [&](TSqlScript&, bool& pause) {
+                ++checks;
+                pause = c.pause;
+            };
+        }
+        run({"DELETE FROM T;", "INSERT INTO T VALUES (1, 'one');", c.update, "INSERT INTO T VALUES (2, 'two');"});
+        EXPECT_EQ(checks, c.expectedChecks);
+        EXPECT_EQ(runner.Paused(), c.pause && c.expectedChecks > 0);
+        EXPECT_EQ(pending("SELECT NAME FROM T WHERE ID = 1"), c.expectedName);
+        EXPECT_EQ(pending("SELECT COUNT(*) FROM T"), c.expectedRows);
+    }
+}
+
+TEST_F(RunnerTest, SavepointsRollBackAndReleaseInTheScriptTransaction)
+{
+    run({createT, "INSERT INTO T VALUES (1, 'one');", "SAVEPOINT S1;", "INSERT INTO T VALUES (2, 'two');",
+         "ROLLBACK TO SAVEPOINT S1;", "INSERT INTO T VALUES (3, 'three');", "SAVEPOINT S2;",
+         "INSERT INTO T VALUES (4, 'four');", "RELEASE SAVEPOINT S2;", "COMMIT;"});
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), "3");
+    EXPECT_EQ(committed("SELECT SUM(ID) FROM T"), "8");
+}
+
+TEST_F(RunnerTest, RollingBackToAnUnknownSavepointIsAnExecuteError)
+{
+    run({createT});
+    runner.SetScript({"INSERT INTO T VALUES (1, 'one');", "ROLLBACK TO SAVEPOINT NOPE;"});
+    EXPECT_THROW(runner.Execute(), db::EFbError);
+}
+
+struct ErrorHandlerCase
+{
+    const char* name;
+    bool handler;
+    bool ignore;
+    bool throws;
+    const char* rows;
+};
+
+TEST_F(RunnerTest, AnExecuteErrorHandlerDecidesWhetherTheRunGoesOn)
+{
+    const ErrorHandlerCase cases[] = {
+        {"no handler", false, false, true, "1"},
+        {"handler ignores", true, true, false, "1,3"},
+        {"handler stops", true, false, false, "1"},
+    };
+    run({createT});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> failures;
+        runner.OnExecuteError = nullptr;
+        if (c.handler) {
+            runner.OnExecuteError = [&](TSqlScript&, const std::string& error, const std::string& text, int line,
+                                        bool& ignore) {
+                EXPECT_FALSE(ignore);
+                EXPECT_NE(error.find("NOSUCH"), std::string::npos) << error;
+                failures.push_back(text + "@" + std::to_string(line));
+                ignore = c.ignore;
+            };
+        }
+        runner.SetScript({"DELETE FROM T;", "INSERT INTO T VALUES (1, 'one');", "",
+                          "INSERT INTO NOSUCH VALUES (2);", "INSERT INTO T VALUES (3, 'three');"});
+        if (c.throws) {
+            EXPECT_THROW(runner.Execute(), db::EFbError);
+        } else {
+            EXPECT_NO_THROW(runner.Execute());
+        }
+        if (c.handler) {
+            EXPECT_EQ(failures, (std::vector<std::string>{"INSERT INTO NOSUCH VALUES (2)@4"}));
+        }
+        EXPECT_EQ(runner.Paused(), !c.ignore);
+        EXPECT_EQ(pending("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), c.rows);
+    }
+}
+
+TEST_F(RunnerTest, ABatchRunsItsStatementsInTheScriptTransaction)
+{
+    run({createT, "BATCH START;", "INSERT INTO T VALUES (1, 'one');", "SET TERM ^ ;",
+         "UPDATE T SET NAME = 'uno' WHERE ID = 1^", "SET TERM ; ^", "BATCH EXECUTE;"});
+    EXPECT_EQ(runner.Terminator(), ";");
+    EXPECT_EQ(pending("SELECT NAME FROM T"), "uno");
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), "0");
+}
+
+TEST_F(RunnerTest, ABatchEndsAtItsExecuteEvenWhenAStatementFails)
+{
+    runner.OnExecuteError = [](TSqlScript&, const std::string&, const std::string&, int, bool& ignore) {
+        ignore = true;
+    };
+    run({createT, "BATCH START;", "INSERT INTO T VALUES (1, 'one');", "INSERT INTO NOSUCH VALUES (2);",
+         "BATCH EXECUTE;", "INSERT INTO T VALUES (5, 'five');", "BATCH EXECUTE;"});
+    EXPECT_EQ(pending("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,5");
+}
+
+TEST_F(RunnerTest, OnlyDefinitionsAndDataStatementsBelongInABatch)
+{
+    std::string message;
+    runner.OnExecuteError = [&](TSqlScript&, const std::string& error, const std::string&, int, bool&) {
+        message = error;
+    };
+    run({"BATCH START;", "COMMIT;"});
+    EXPECT_EQ(message, "Only DDL and DML (excluding Select statements) allowed within a Batch block");
+}
+
+TEST_F(RunnerTest, OnParseSeesEveryHandledStatementWithItsKind)
+{
+    std::vector<std::string> seen;
+    runner.OnParse = [&](TSqlScript&, TSqlStatementKind kind, const std::string& text) {
+        seen.push_back(std::string(scripts::statementKindName(kind)) + ":" + text);
+    };
+    run({"/* heading */", createT, "", "INSERT INTO T VALUES (1, 'one');", "SET AUTODDL ON;", "COMMIT;"});
+    EXPECT_EQ(seen, (std::vector<std::string>{"stmtDDL:CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20))",
+                                              "stmtDML:INSERT INTO T VALUES (1, 'one')", "stmtSET:AUTODDL ON",
+                                              "stmtCOMMIT:COMMIT"}));
+}
+
+TEST_F(RunnerTest, StatisticsAreCollectedOnlyWhenSwitchedOn)
+{
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        runner.Statistics = on;
+        run({"SELECT COUNT(*) FROM RDB$RELATIONS;", "SELECT COUNT(*) FROM RDB$FIELDS;"});
+        EXPECT_EQ(runner.Stats().Fetches > 0, on);
+    }
+}
+
+TEST_F(RunnerTest, CreateDatabaseConnectAndDropWorkOnTheRunnersOwnDatabase)
+{
+    const std::string ownFile = (dir / "own.fdb").string();
+    const std::string ownName = server + ":" + ownFile;
+    run({"SET SQL DIALECT 3;", "CREATE DATABASE '" + ownName + "' " + login() + " PAGE_SIZE 8192;",
+         "CREATE TABLE X (A INTEGER);", "INSERT INTO X VALUES (1);", "COMMIT;"});
+    ASSERT_NE(runner.Database(), &database);
+    EXPECT_NE(runner.Transaction, &transaction);
+    EXPECT_TRUE(std::filesystem::exists(ownFile));
+    EXPECT_FALSE(tableCommitted("X"));
+
+    run({"SET NAMES UTF8;", "CONNECT '" + ownName + "' " + login() + ";", "INSERT INTO X VALUES (2);", "COMMIT;"});
+    const auto& params = runner.Database()->Params;
+    EXPECT_EQ(params, (std::vector<std::string>{"user_name=" + user, "password=" + password, "lc_ctype=UTF8"}));
+    {
+        db::TFbQuery query;
+        query.Database = runner.Database();
+        query.SQL = {"SELECT SUM(A) FROM X"};
+        query.Open();
+        EXPECT_EQ(query.Fields(0).AsString(), "3");
+        query.Close();
+        runner.Transaction->Rollback();
+    }
+    run({"DROP DATABASE;"});
+    EXPECT_FALSE(runner.Database()->Connected());
+    EXPECT_FALSE(std::filesystem::exists(ownFile));
+}
+
+TEST_F(RunnerTest, AScriptStoppedHalfWayLeavesNothingForTheNextOne)
+{
+    run({createT});
+    runner.OnParseError = [](TSqlScript&, const std::string&, const std::string&, int) {};
+    run({"INSERT INTO T VALUES (1, 'one'); COMMIT WORK; INSERT INTO T VALUES (2, 'two');"});
+    run({"INSERT INTO T VALUES (3, 'three');"});
+    EXPECT_EQ(pending("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,3");
+}
+
+} // namespace
+} // namespace runnertest
