@@ -1,0 +1,3 @@
+add_executable(bench_splitter ${CMAKE_CURRENT_LIST_DIR}/bench_splitter.cpp)
+target_link_libraries(bench_splitter PRIVATE quenby_sqlparser)
+add_dependencies(bench_all bench_splitter)
