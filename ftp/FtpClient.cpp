@@ -223,10 +223,17 @@ void TDataListener::AcceptFrom(TTcpConnection& control)
     TSocketHandler* controlSocket = control.Socket();
     if (!controlSocket || !controlSocket->Socket.isOpen())
         throw ENotConnected();
-    int which = 1;
-    if (!control.HasBufferedInput())
-        if (int err = platform::net::TcpSocket::waitEither(m_listener, controlSocket->Socket, ReadTimeout, which))
+    const int limit = ReadTimeout > 0 ? ReadTimeout : -1;
+    int which = -1;
+    if (control.HasBufferedInput()) {
+        // Replies already read: a server that connected before sending them is queued by now.
+        bool ready = false;
+        if (int err = m_listener.waitReadable(0, ready))
             throw ESocketError(err);
+        which = ready ? 0 : 1;
+    } else if (int err = platform::net::TcpSocket::waitEither(m_listener, controlSocket->Socket, limit, which)) {
+        throw ESocketError(err);
+    }
     if (which < 0)
         throw EReadTimeout();
     if (which == 1) {

@@ -45,13 +45,13 @@ Endpoint fromAddress(const sockaddr_in& addr)
     return {text, ntohs(addr.sin_port)};
 }
 
-// poll() that goes on after a signal; timeoutMs 0 means no limit.
+// poll() that goes on after a signal; a negative timeoutMs means no limit.
 int pollRetrying(pollfd* fds, nfds_t count, int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        int wait = -1;
+        int wait = timeoutMs < 0 ? -1 : 0;
         if (timeoutMs > 0) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             wait = left > 0 ? static_cast<int>(left) : 0;
@@ -142,7 +142,7 @@ int TcpSocket::connect(const std::string& ip, std::uint16_t port)
         if (errno == EINTR) {
             // The connect goes on in the background; wait for its outcome.
             bool timedOut = false;
-            return connectWithin(ip, port, 0, timedOut);
+            return connectWithin(ip, port, -1, timedOut);
         }
         return lastError();
     }

@@ -36,13 +36,13 @@ public:
     // An empty ip binds to any address; port 0 lets the system choose.
     int bind(const std::string& ip, std::uint16_t port);
     int connect(const std::string& ip, std::uint16_t port);
-    // Connects, giving up after timeoutMs; timedOut tells the two failures apart.
+    // Connects, giving up after timeoutMs (negative: no limit); timedOut tells the two failures apart.
     int connectWithin(const std::string& ip, std::uint16_t port, int timeoutMs, bool& timedOut);
     int listen(int backlog);
     int accept(TcpSocket& accepted);
 
     // Waits until the socket is readable (or, listening, has a connection to accept).
-    // timeoutMs 0 waits without limit. ready is false when the time ran out.
+    // A negative timeoutMs waits without limit, 0 only looks. ready is false when the time ran out.
     int waitReadable(int timeoutMs, bool& ready) const;
     // Waits for the first of two sockets to become readable; which is 0 or 1, -1 on time-out.
     static int waitEither(const TcpSocket& a, const TcpSocket& b, int timeoutMs, int& which);
