@@ -31,6 +31,13 @@ bool loadFbClient(const char* soname, FbApi& api, std::string& error)
     return true;
 }
 
+void loadFbClientOrRaise(const char* soname, FbApi& api)
+{
+    std::string error;
+    if (!loadFbClient(soname, api, error))
+        throw EFbError(kFbClientMissing);
+}
+
 const FbApi& fbApi()
 {
     static FbApi api;
@@ -38,9 +45,7 @@ const FbApi& fbApi()
     static std::mutex mutex;
     std::lock_guard lock(mutex);
     if (!loaded) {
-        std::string error;
-        if (!loadFbClient(kFbClientLibrary, api, error))
-            throw EFbError(kFbClientMissing);
+        loadFbClientOrRaise(kFbClientLibrary, api);
         loaded = true;
     }
     return api;

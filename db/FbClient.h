@@ -56,6 +56,9 @@ inline constexpr const char* kFbClientMissing =
 // its entry points is missing. A library loaded here stays loaded for the life of the process.
 bool loadFbClient(const char* soname, FbApi& api, std::string& error);
 
+// Loads like loadFbClient, raising EFbError with kFbClientMissing when the library is missing.
+void loadFbClientOrRaise(const char* soname, FbApi& api);
+
 // The process-wide entry points; raises EFbError with kFbClientMissing when the library is missing.
 const FbApi& fbApi();
 

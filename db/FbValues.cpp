@@ -49,6 +49,21 @@ std::string dateText(const std::tm& t, bool date, bool time)
     return buffer;
 }
 
+constexpr int kCharsetUtf8 = 4;
+
+std::string cutUtf8Padding(std::string text, std::size_t characters)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80 && count++ == characters) {
+            if (text.find_first_not_of(' ', i) == std::string::npos)
+                text.resize(i);
+            break;
+        }
+    }
+    return text;
+}
+
 struct BlobHandle
 {
     std::uint32_t handle = 0;
@@ -97,8 +112,13 @@ std::string StatementCore::columnText(const XSQLVAR& var, bool& numeric)
     const char* data = var.sqldata;
     numeric = false;
     switch (var.sqltype & ~1) {
-    case SQL_TEXT:
-        return std::string(data, static_cast<std::size_t>(var.sqllen));
+    case SQL_TEXT: {
+        std::string text(data, static_cast<std::size_t>(var.sqllen));
+        // CHAR(n) in UTF8 comes padded to 4n bytes; keep n characters as declared.
+        if ((var.sqlsubtype & 0xff) == kCharsetUtf8)
+            text = cutUtf8Padding(std::move(text), static_cast<std::size_t>(var.sqllen / 4));
+        return text;
+    }
     case SQL_VARYING: {
         short length = 0;
         std::memcpy(&length, data, sizeof length);

@@ -28,8 +28,16 @@ stop() {
         local work
         work=$(cat "$state/work_dir")
         if [[ -f "$work/run/fbguard.pid" ]]; then
-            local guard
-            guard=$(cat "$work/run/fbguard.pid")
+            # The pid file names the server; its parent is the guardian, which would restart it.
+            local server_pid guard
+            server_pid=$(cat "$work/run/fbguard.pid")
+            guard=$(cat "$state/guard_pid" 2>/dev/null)
+            if [[ "$(ps -o comm= -p "$guard" 2>/dev/null)" != fbguard ]]; then
+                guard=$(ps -o ppid= -p "$server_pid" 2>/dev/null | tr -d ' ')
+            fi
+            if [[ "$(ps -o comm= -p "$guard" 2>/dev/null)" != fbguard ]]; then
+                guard=$server_pid
+            fi
             if [[ "$guard" =~ ^[0-9]+$ ]] && kill -0 "$guard" 2>/dev/null; then
                 local children
                 children=$(pgrep -P "$guard" || true)
@@ -49,7 +57,7 @@ stop() {
             fi
         fi
         [[ "$work" == /tmp/quenby-fb.* ]] && rm -rf "$work"
-        rm -f "$state/work_dir"
+        rm -f "$state/work_dir" "$state/guard_pid"
     fi
     return 0
 }
@@ -77,20 +85,34 @@ start() {
     echo "$work" >"$state/work_dir"
     chmod 755 "$work"
     mkdir -p "$work/root" "$work/run" "$work/data"
-    for f in UDF intl plugins lib include firebird.msg databases.conf plugins.conf fbtrace.conf; do
+    for f in UDF plugins lib include firebird.msg databases.conf plugins.conf fbtrace.conf; do
         [[ -e "$fbroot_pkg/$f" ]] && ln -sfn "$fbroot_pkg/$f" "$work/root/$f"
     done
+    # Character sets load only from a module that really lies under the root's intl directory.
+    cp -rL "$fbroot_pkg/intl" "$work/root/intl"
+    chmod -R a+rX "$work/root"
     cat >"$work/root/firebird.conf" <<CONF
 UdfAccess = None
 RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $port
 CONF
     chown firebird:firebird "$work/run" "$work/data"
+    # Firebird 3 lets a user create databases only with this grant, kept in the security
+    # database; it is written through embedded access before the server holds that file.
+    echo "create or alter user ROOT password '580417';
+grant create database to user ROOT;
+commit;" | isql-fb -q -user SYSDBA security.db >>"$log" 2>&1 ||
+        echo "firebird: could not grant CREATE DATABASE to ROOT before start" >>"$log"
     chmod 1777 "$work/data"
     runuser -u firebird -- env FIREBIRD="$work/root" /usr/sbin/fbguard -daemon -forever \
         -pidfile "$work/run/fbguard.pid" >>"$log" 2>&1 || return 1
 
     local server="127.0.0.1/$port"
+    for _ in $(seq 1 50); do
+        [[ -s "$work/run/fbguard.pid" ]] && break
+        sleep 0.1
+    done
+    ps -o ppid= -p "$(cat "$work/run/fbguard.pid" 2>/dev/null)" 2>/dev/null | tr -d ' ' >"$state/guard_pid"
     local ready=0
     for _ in $(seq 1 100); do
         if echo "create database '$server:$work/data/ready.fdb' user 'SYSDBA' password '$sysdba_password';
@@ -106,9 +128,10 @@ select 1 from rdb\$database;" | isql-fb -q >>"$log" 2>&1; then
         echo "firebird: server did not answer on $server" >>"$log"
         return 1
     fi
-    if ! echo "connect '$server:$work/data/ready.fdb' user 'ROOT' password '580417';
-select current_user from rdb\$database;" | isql-fb -q >>"$log" 2>&1; then
-        echo "firebird: user ROOT cannot log in" >>"$log"
+    if ! echo "create database '$server:$work/data/ready-root.fdb' user 'ROOT' password '580417';
+select current_user from rdb\$database;
+drop database;" | isql-fb -q -bail >>"$log" 2>&1; then
+        echo "firebird: user ROOT cannot log in or create a database" >>"$log"
         return 1
     fi
     echo "export QUENBY_FB_SERVER=$server"
