@@ -1,7 +1,9 @@
 // Splitter throughput on generated scripts of 1, 8 and 64 MB. Linear work shows as a time
-// growth of about 8x per 8x of input; the line split of the same text is the peer.
+// growth of about 8x per 8x of input; the line split of the same text is the peer, and the
+// verdict compares the splitter with it from 1 to 64 MB.
 #include "scripts/SqlScriptParser.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +56,21 @@ std::string longLines(std::size_t bytes)
     return s;
 }
 
+// Four statements, each after a comment that runs over a quarter of the script.
+std::string longComments(std::size_t bytes)
+{
+    std::string s;
+    s.reserve(bytes + 256);
+    for (int c = 0; c < 4; ++c) {
+        const std::size_t end = s.size() + bytes / 4;
+        s += "/* historico;\r\n";
+        while (s.size() < end)
+            s += "   alteracao; 'sem aspas fechadas; \"nem estas\r\n";
+        s += "*/ DELETE FROM T WHERE ID = " + std::to_string(c) + ";\r\n";
+    }
+    return s;
+}
+
 struct Result
 {
     double seconds;
@@ -97,29 +114,45 @@ int main(int argc, char** argv)
         std::string (*make)(std::size_t);
     };
     const Shape shapes[] = {
-        {"small statements", smallStatements}, {"huge procedure bodies", hugeBodies}, {"long lines", longLines}};
+        {"small statements", smallStatements},
+        {"huge procedure bodies", hugeBodies},
+        {"long lines", longLines},
+        {"long comments before statements", longComments},
+    };
     bool linear = true;
     for (const Shape& shape : shapes) {
         std::printf("%s\n", shape.name);
         double previous = 0;
+        double firstRelative = 0;
         for (std::size_t mb : {1u, 8u, 64u}) {
             if (mb > maxMb)
                 break;
             const std::string text = shape.make(mb << 20);
-            const Result r = timeSplitter(text);
-            const double peer = timeLineSplit(text);
+            // Short runs are repeated and the best kept, so that a busy machine skews less.
+            Result r = timeSplitter(text);
+            double peer = timeLineSplit(text);
+            for (int rep = 1; rep < (mb < 64 ? 3 : 1); ++rep) {
+                const Result again = timeSplitter(text);
+                if (again.seconds < r.seconds)
+                    r = again;
+                peer = std::min(peer, timeLineSplit(text));
+            }
             const double mbs = static_cast<double>(text.size()) / (1 << 20) / r.seconds;
             std::printf("  %3zu MB: %8.3f s  %7.1f MB/s  %8zu statements  %5.1fx the line split", mb, r.seconds, mbs,
                         r.statements, r.seconds / peer);
             if (previous > 0) {
                 const double growth = r.seconds / previous;
                 std::printf("  growth %.1fx", growth);
-                // Quadratic work would grow about 64x per step.
-                if (growth > 20)
-                    linear = false;
             }
             std::printf("\n");
             previous = r.seconds;
+            // Judged over the whole range against the peer, which meets the same memory and
+            // load effects: linear work keeps the ratio, quadratic multiplies it by ~64.
+            const double relative = r.seconds / peer;
+            if (firstRelative == 0)
+                firstRelative = relative;
+            if (mb == 64 && relative / firstRelative > 8)
+                linear = false;
         }
     }
     std::printf(linear ? "time grows linearly with size\n" : "time grows faster than linearly\n");
