@@ -215,6 +215,18 @@ TEST_F(ParserInput, FileThatReadsItselfIsRefused)
     EXPECT_EQ(log.events[3], "stmtCOMMIT COMMIT");
 }
 
+TEST_F(ParserInput, NewRunForgetsAFileLeftHalfRead)
+{
+    dir.write("two.sql", "BOGUS ONE;\nDELETE FROM A;");
+    parser.OnError = [&](const std::string& error, const std::string&, int) {
+        log.events.push_back("error " + error);
+        parser.setPaused(true);
+    };
+    run({"INPUT two.sql;"});
+    run({"COMMIT;"});
+    EXPECT_EQ(log.events, (Lines{"error Invalid statement", "stmtCOMMIT COMMIT"}));
+}
+
 TEST(ParserRunLoader, LoaderSeamReceivesTheUnquotedName)
 {
     TSqlScriptParser parser;
