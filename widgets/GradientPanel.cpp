@@ -1,0 +1,121 @@
+#include "widgets/GradientPanel.h"
+
+#include "widgets/MulDiv.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <utility>
+
+TGradientPanel::TGradientPanel(QWidget* parent) : QWidget(parent)
+{
+    // The gradient covers every pixel, so nothing underneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QFont captionFont(QStringLiteral("MS Sans Serif"));
+    captionFont.setPixelSize(11);
+    captionFont.setBold(true);
+    setFont(captionFont);
+    resize(400, 25);
+}
+
+void TGradientPanel::setBeginColor(TColor color)
+{
+    m_beginColor = color;
+    update();
+}
+
+void TGradientPanel::setEndColor(TColor color)
+{
+    m_endColor = color;
+    update();
+}
+
+void TGradientPanel::setFillDirection(TFillDirection direction)
+{
+    if (direction == m_fillDirection)
+        return;
+    m_fillDirection = direction;
+    update();
+}
+
+void TGradientPanel::setNumberOfColors(int count)
+{
+    m_numberOfColors = std::clamp(count, MinColors, MaxColors);
+    update();
+}
+
+void TGradientPanel::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void TGradientPanel::setTextLeft(int left)
+{
+    m_textLeft = left;
+    update();
+}
+
+void TGradientPanel::setTextTop(int top)
+{
+    m_textTop = top;
+    update();
+}
+
+void TGradientPanel::setFontColor(TColor color)
+{
+    m_fontColor = color;
+    update();
+}
+
+QImage TGradientPanel::gradientImage() const
+{
+    const int w = width();
+    const int h = height();
+    QImage image(w, h, QImage::Format_RGB32);
+    QColor start = ColorToRGB(m_beginColor);
+    QColor end = ColorToRGB(m_endColor);
+    if (m_fillDirection == fdRightToLeft)
+        std::swap(start, end);
+    const int dR = end.red() - start.red();
+    const int dG = end.green() - start.green();
+    const int dB = end.blue() - start.blue();
+    const int n = m_numberOfColors;
+
+    QPainter painter(&image);
+    // One round more than there are bands; the last one falls right of the image.
+    for (int i = 0; i <= n; ++i) {
+        const int left = MulDiv(i, w, n);
+        const int right = MulDiv(i + 1, w, n);
+        QColor band = start;
+        if (n >= 2) {
+            band = QColor((start.red() + MulDiv(i, dR, n - 1)) & 0xFF, (start.green() + MulDiv(i, dG, n - 1)) & 0xFF,
+                          (start.blue() + MulDiv(i, dB, n - 1)) & 0xFF);
+        }
+        if (right > left)
+            painter.fillRect(QRect(left, 0, right - left, h), band);
+    }
+    return image;
+}
+
+void TGradientPanel::paintEvent(QPaintEvent*)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, gradientImage());
+    painter.setFont(font());
+    painter.setPen(ColorToRGB(m_fontColor));
+    // The caption's top, not its baseline, sits at TextTop.
+    painter.drawText(QPointF(m_textLeft, m_textTop + QFontMetrics(font()).ascent()), m_caption);
+}
+
+void TGradientPanel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        update();
+    QWidget::changeEvent(event);
+}
