@@ -7,8 +7,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 setup/packages.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENBY_TESTS=OFF >/dev/null
-ninja -C build quenbyupdate
+cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENBY_TESTS=OFF >/dev/null
+ninja -C build-demo quenbyupdate
 
 out=$root/demo-out
 rm -rf "$out"
@@ -18,7 +18,7 @@ mkdir -p "$WINEPREFIX/dosdevices/c:/Program Files"
 # A second installation whose last script update failed: its start is blocked.
 printf '/* ERRO: \r\n' >"$out/blocked/SCRIPT_ERRO_DT_07-03-2024_HR_14-05-09 B-FABRICA.TXT"
 
-program=$root/build/shell/quenbyupdate
+program=$root/build-demo/shell/quenbyupdate
 if [ -n "${DISPLAY:-}" ]; then
     (cd "$out/install" && "$program")
     exit 0

@@ -62,6 +62,7 @@ TForm1::TForm1(QWidget* owner) : platform::Form(owner)
 
     Label3D1 = new TLabel3D(this);
     Label3D1->setObjectName(QStringLiteral("Label3D1"));
+    Label3D1->setAutoSize(false); // the design gives the label its size
     Label3D1->setGeometry(6, 26, 889, 528);
     Label3D1->setFont(shell::pixelFont(QStringLiteral("Verdana"), 73, true));
     Label3D1->setFontColor(clWhite);

@@ -26,6 +26,7 @@ TForm2::TForm2(QWidget* owner) : platform::Form(owner)
 
     Label3D1 = new TLabel3D(this);
     Label3D1->setObjectName(QStringLiteral("Label3D1"));
+    Label3D1->setAutoSize(false); // the design gives the label its size
     Label3D1->setGeometry(8, 8, 810, 200);
     Label3D1->setFont(shell::pixelFont(QStringLiteral("Verdana"), 64, true));
     Label3D1->setFontColor(clYellow);

@@ -39,8 +39,9 @@ TEST(ConfirmationScreen, ContinueNeedsBothBoxes)
         EXPECT_EQ(form.BitBtn1->isEnabled(), s.enabledAfter);
     }
     // The labels beside the boxes do not toggle them.
+    const bool before = form.CheckBox1->isChecked();
     QTest::mouseClick(form.Label1, Qt::LeftButton);
-    EXPECT_FALSE(form.CheckBox1->isChecked());
+    EXPECT_EQ(form.CheckBox1->isChecked(), before);
 }
 
 TEST(ConfirmationScreen, LayoutCaptions)
