@@ -1,0 +1,212 @@
+// Applies one generated update script with our runner and with isql-fb -i, each to its own fresh
+// copy of the same database, and prints the time ratio ours / isql.
+//   bench_runner [tables] [inserts per table] [procedures and triggers] [rounds]
+// Needs the QUENBY_FB_* settings that tests/support/servers/firebird.sh exports.
+
+#include "bench/scripts/bench_runner_script.h"
+#include "db/FbDatabase.h"
+#include "scripts/SqlScript.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Server
+{
+    std::string name;
+    std::string user;
+    std::string password;
+    std::string dataDir;
+};
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    if (!v || !*v)
+        throw std::runtime_error(std::string(name) + " is not set: start tests/support/servers/firebird.sh first");
+    return v;
+}
+
+void openDatabase(db::TFbDatabase& database, const Server& server, const std::string& path)
+{
+    database.DatabaseName = server.name + ":" + path;
+    database.Params = {"user_name=" + server.user, "password=" + server.password};
+    database.SQLDialect = 3;
+    database.Open();
+}
+
+double runIsql(const Server& server, const std::string& scriptFile, const std::string& path)
+{
+    const std::string target = server.name + ":" + path;
+    std::vector<std::string> args = {"isql-fb", "-q",   "-b",        "-i",           scriptFile,
+                                     "-user",   server.user, "-password", server.password, target};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "isql-fb", nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start isql-fb");
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error("isql-fb failed on the script");
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double runOurs(const Server& server, const std::vector<std::string>& script, const std::string& path)
+{
+    const auto start = Clock::now();
+    db::TFbDatabase database;
+    db::TFbTransaction transaction;
+    database.DefaultTransaction = &transaction;
+    transaction.DefaultDatabase = &database;
+    openDatabase(database, server, path);
+    scripts::TSqlScript runner;
+    runner.SetDatabase(&database);
+    runner.Transaction = &transaction;
+    runner.SetScript(script);
+    runner.Execute();
+    if (transaction.InTransaction())
+        transaction.Commit();
+    database.Close();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Both tools must leave the same data behind, or the timing compares different work.
+std::string summary(const Server& server, const std::string& path, int tables)
+{
+    db::TFbDatabase database;
+    db::TFbTransaction transaction;
+    database.DefaultTransaction = &transaction;
+    transaction.DefaultDatabase = &database;
+    openDatabase(database, server, path);
+    std::string out;
+    for (int t = 0; t < tables; ++t) {
+        db::TFbQuery query;
+        query.Database = &database;
+        query.SQL = {"SELECT COUNT(*) || '/' || SUM(QTY) FROM BT" + std::to_string(t)};
+        query.Open();
+        out += query.Fields(0).AsString() + " ";
+    }
+    db::TFbQuery query;
+    query.Database = &database;
+    query.SQL = {"SELECT (SELECT COUNT(*) FROM RDB$PROCEDURES) || '/' || (SELECT COUNT(*) FROM RDB$TRIGGERS "
+                 "WHERE RDB$SYSTEM_FLAG = 0) FROM RDB$DATABASE"};
+    query.Open();
+    return out + query.Fields(0).AsString();
+}
+
+void copyFresh(const fs::path& from, const fs::path& to)
+{
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    // The server runs as its own user and must be able to write the copy.
+    chmod(to.c_str(), 0666);
+}
+
+int arg(int argc, char** argv, int index, int fallback)
+{
+    return index < argc ? std::max(1, std::atoi(argv[index])) : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int tables = arg(argc, argv, 1, 10);
+    const int inserts = arg(argc, argv, 2, 300);
+    const int routines = arg(argc, argv, 3, 20);
+    const int rounds = arg(argc, argv, 4, 5);
+    try {
+        const Server server{env("QUENBY_FB_SERVER"), env("QUENBY_FB_USER"), env("QUENBY_FB_PASSWORD"),
+                            env("QUENBY_FB_DATA_DIR")};
+        std::string pattern = (fs::path(server.dataDir) / "bench-runner-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot create a directory in " + server.dataDir);
+        const fs::path dir = pattern;
+        chmod(dir.c_str(), 0777);
+        struct Cleanup
+        {
+            fs::path dir;
+            ~Cleanup()
+            {
+                std::error_code ec;
+                fs::remove_all(dir, ec);
+            }
+        } cleanup{dir};
+
+        const std::vector<std::string> script = benchrunner::generateScript(tables, inserts, routines);
+        const std::string scriptFile = (dir / "script.sql").string();
+        {
+            std::ofstream out(scriptFile, std::ios::binary);
+            for (const auto& line : script)
+                out << line << '\n';
+        }
+        const fs::path templateFile = dir / "template.fdb";
+        {
+            db::TFbDatabase database;
+            database.SQLDialect = 3;
+            database.CreateDatabase("CREATE DATABASE '" + server.name + ":" + templateFile.string() + "' USER '" +
+                                    server.user + "' PASSWORD '" + server.password + "' PAGE_SIZE 8192");
+            database.Close();
+        }
+
+        std::printf("runner: %d tables, %d inserts, %d procedures and triggers, %zu script lines\n", tables,
+                    tables * inserts, 2 * routines, script.size());
+        double bestOurs = 1e30;
+        double bestIsql = 1e30;
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
+            const fs::path ours = dir / "ours.fdb";
+            const fs::path isql = dir / "isql.fdb";
+            copyFresh(templateFile, ours);
+            copyFresh(templateFile, isql);
+            double tOurs = 0;
+            double tIsql = 0;
+            // Alternate who goes first, so neither always meets a warm or a cold server.
+            if (round % 2 == 0) {
+                tOurs = runOurs(server, script, ours.string());
+                tIsql = runIsql(server, scriptFile, isql.string());
+            } else {
+                tIsql = runIsql(server, scriptFile, isql.string());
+                tOurs = runOurs(server, script, ours.string());
+            }
+            const std::string a = summary(server, ours.string(), tables);
+            const std::string b = summary(server, isql.string(), tables);
+            if (a != b)
+                throw std::runtime_error("the two databases differ: " + a + " | " + b);
+            std::printf("  round %d: ours %.3f s, isql-fb %.3f s, ratio %.2f\n", round + 1, tOurs, tIsql,
+                        tOurs / tIsql);
+            ratios.push_back(tOurs / tIsql);
+            bestOurs = std::min(bestOurs, tOurs);
+            bestIsql = std::min(bestIsql, tIsql);
+        }
+        // The server dominates both timings and shares the machine, so single rounds are noisy:
+        // the median of the per-round ratios is the figure to read.
+        std::sort(ratios.begin(), ratios.end());
+        const double median = ratios.size() % 2 ? ratios[ratios.size() / 2]
+                                                : (ratios[ratios.size() / 2 - 1] + ratios[ratios.size() / 2]) / 2;
+        std::printf("runner: best ours %.3f s, best isql-fb %.3f s; ratio ours/isql: best %.2f, median %.2f\n",
+                    bestOurs, bestIsql, bestOurs / bestIsql, median);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_runner: %s\n", e.what());
+        return 1;
+    }
+}
