@@ -27,7 +27,7 @@ TForm2::TForm2(QWidget* owner) : platform::Form(owner)
     Label3D1 = new TLabel3D(this);
     Label3D1->setObjectName(QStringLiteral("Label3D1"));
     Label3D1->setAutoSize(false); // the design gives the label its size
-    Label3D1->setGeometry(8, 8, 810, 200);
+    Label3D1->setGeometry(8, 0, 810, 232);
     Label3D1->setFont(shell::pixelFont(QStringLiteral("Verdana"), 64, true));
     Label3D1->setFontColor(clYellow);
     Label3D1->setTextStyle(tsRaised);
@@ -42,12 +42,12 @@ TForm2::TForm2(QWidget* owner) : platform::Form(owner)
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(shell::pixelFont(QStringLiteral("Verdana"), 13, true));
     Label1->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    Label1->setGeometry(4, 232, 716, 20);
+    Label1->setGeometry(4, 240, 716, 18);
 
     Button3 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("&Cont.."), this);
     Button3->setObjectName(QStringLiteral("Button3"));
     Button3->setFont(shell::pixelFont(QStringLiteral("Verdana"), 19, true));
-    Button3->setGeometry(728, 218, 90, 38);
+    Button3->setGeometry(728, 222, 90, 38);
     connect(Button3, &QPushButton::clicked, this, &TForm2::Button3Click);
 }
 
