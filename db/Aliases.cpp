@@ -1,0 +1,159 @@
+#include "db/Aliases.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace db {
+namespace {
+
+std::string trim(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+    return text;
+}
+
+[[noreturn]] void malformed(const std::string& fileName, int line, const std::string& what)
+{
+    throw EAliasFileError("Alias file " + fileName + ", line " + std::to_string(line) + ": " + what);
+}
+
+} // namespace
+
+std::string AliasRegistry::defaultPath()
+{
+    const char* env = std::getenv("QUENBY_ALIASES");
+    if (env && *env)
+        return env;
+    return "/etc/quenbyupdate/aliases.conf";
+}
+
+AliasRegistry AliasRegistry::load(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad())
+        throw EAliasFileError("Alias file " + path + " cannot be read");
+    return parse(text.str(), path);
+}
+
+AliasRegistry AliasRegistry::parse(const std::string& text, const std::string& fileName)
+{
+    AliasRegistry registry;
+    std::istringstream in(text);
+    std::string raw;
+    int number = 0;
+    AliasEntry* current = nullptr;
+    bool currentHasDriver = false;
+    auto finishSection = [&] {
+        if (current && !currentHasDriver)
+            malformed(fileName, current->line, "alias " + current->name + " has no DRIVER line");
+    };
+    while (std::getline(in, raw)) {
+        ++number;
+        const std::string line = trim(raw);
+        if (line.empty() || line[0] == '#' || line[0] == ';')
+            continue;
+        if (line[0] == '[') {
+            if (line.back() != ']')
+                malformed(fileName, number, "section header without ']': " + line);
+            const std::string name = trim(line.substr(1, line.size() - 2));
+            if (name.empty())
+                malformed(fileName, number, "section without an alias name");
+            if (registry.find(name))
+                malformed(fileName, number, "alias " + name + " is defined twice");
+            finishSection();
+            registry.m_entries.push_back(AliasEntry{name, AliasDriver::Firebird, {}, number});
+            current = &registry.m_entries.back();
+            currentHasDriver = false;
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            malformed(fileName, number, "line without '=': " + line);
+        if (!current)
+            malformed(fileName, number, "parameter line before any [alias] section: " + line);
+        const std::string name = trim(line.substr(0, eq));
+        const std::string value = trim(line.substr(eq + 1));
+        if (name.empty())
+            malformed(fileName, number, "parameter without a name: " + line);
+        if (upper(name) == "DRIVER") {
+            const std::string driver = upper(value);
+            if (driver == "FIREBIRD")
+                current->driver = AliasDriver::Firebird;
+            else if (driver == "MYSQL")
+                current->driver = AliasDriver::MySql;
+            else if (driver == "SQLITE")
+                current->driver = AliasDriver::Sqlite;
+            else
+                malformed(fileName, number, "unknown driver '" + value + "' (FIREBIRD, MYSQL or SQLITE)");
+            currentHasDriver = true;
+        }
+        current->params.push_back(name + "=" + value);
+    }
+    finishSection();
+    return registry;
+}
+
+const AliasEntry* AliasRegistry::find(const std::string& alias) const
+{
+    const std::string wanted = upper(alias);
+    for (const AliasEntry& entry : m_entries)
+        if (upper(entry.name) == wanted)
+            return &entry;
+    return nullptr;
+}
+
+void TSession::GetAliasParams(const std::string& alias, std::vector<std::string>& list) const
+{
+    const std::string path = AliasRegistry::defaultPath();
+    const AliasRegistry registry = AliasRegistry::load(path);
+    const AliasEntry* entry = registry.find(alias);
+    if (!entry)
+        throw EUnknownAlias("Alias " + alias + " not found in " + path);
+    list = entry->params;
+}
+
+TSession& Session()
+{
+    static TSession session;
+    return session;
+}
+
+std::string AliasParam(const std::string& alias, const std::string& key)
+{
+    if (alias.empty() || key.empty())
+        return {};
+    std::vector<std::string> params;
+    try {
+        Session().GetAliasParams(alias, params);
+    } catch (const EUnknownAlias&) {
+        return {};
+    }
+    const std::string prefix = key + "=";
+    const std::string databaseName = "DATABASE NAME=";
+    std::string result;
+    for (const std::string& line : params) {
+        if (key == "SERVER NAME" && line.starts_with(databaseName))
+            result = line.substr(databaseName.size(), 100);
+        else if (line.starts_with(prefix))
+            result = line.substr(prefix.size(), 100);
+    }
+    return result;
+}
+
+} // namespace db

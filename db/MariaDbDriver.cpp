@@ -1,0 +1,106 @@
+#include "db/Driver.h"
+
+#include <mysql.h>
+
+#include <charconv>
+
+namespace db::detail {
+namespace {
+
+struct MysqlCloser
+{
+    void operator()(MYSQL* connection) const { mysql_close(connection); }
+};
+struct ResultFreer
+{
+    void operator()(MYSQL_RES* result) const { mysql_free_result(result); }
+};
+using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
+using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
+
+class MySqlConnection : public Connection
+{
+public:
+    explicit MySqlConnection(const ConnectSettings& settings) : m_mysql(mysql_init(nullptr))
+    {
+        if (!m_mysql)
+            throw EDatabaseError("MySQL client: out of memory");
+        std::string host = settings.param("SERVER NAME");
+        if (host.empty())
+            host = "127.0.0.1";
+        unsigned int port = 0;
+        const std::string portText = settings.param("PORT");
+        if (!portText.empty()) {
+            auto [end, ec] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+            if (ec != std::errc() || end != portText.data() + portText.size() || port > 65535)
+                throw EDatabaseError("MySQL alias: PORT is not a port number: " + portText);
+        }
+        const std::string database = settings.param("DATABASE NAME");
+        unsigned int timeout = 10;
+        mysql_optionsv(m_mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        mysql_optionsv(m_mysql.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        if (!mysql_real_connect(m_mysql.get(), host.c_str(), settings.user.c_str(), settings.password.c_str(),
+                                database.empty() ? nullptr : database.c_str(), port, nullptr, 0))
+            throw EDatabaseError(mysql_error(m_mysql.get()));
+    }
+
+    ResultTable query(const std::string& sql) override
+    {
+        run(sql);
+        ResultPtr result(mysql_store_result(m_mysql.get()));
+        ResultTable table;
+        if (!result) {
+            if (mysql_field_count(m_mysql.get()) != 0)
+                throw EDatabaseError(mysql_error(m_mysql.get()));
+            return table;
+        }
+        const unsigned int columns = mysql_num_fields(result.get());
+        const MYSQL_FIELD* fields = mysql_fetch_fields(result.get());
+        for (unsigned int i = 0; i < columns; ++i)
+            table.columns.emplace_back(fields[i].name);
+        while (MYSQL_ROW row = mysql_fetch_row(result.get())) {
+            const unsigned long* lengths = mysql_fetch_lengths(result.get());
+            auto& out = table.rows.emplace_back();
+            for (unsigned int i = 0; i < columns; ++i) {
+                if (!row[i])
+                    out.emplace_back();
+                else
+                    out.emplace_back(std::string(row[i], lengths[i]));
+            }
+        }
+        return table;
+    }
+
+    void execute(const std::string& sql) override
+    {
+        run(sql);
+        ResultPtr result(mysql_store_result(m_mysql.get()));
+    }
+
+    std::string quote(const std::string& value) override
+    {
+        std::string escaped(value.size() * 2 + 1, '\0');
+        const unsigned long length =
+            mysql_real_escape_string(m_mysql.get(), escaped.data(), value.data(), static_cast<unsigned long>(value.size()));
+        escaped.resize(length);
+        return "'" + escaped + "'";
+    }
+
+private:
+    MysqlPtr m_mysql;
+
+    void run(const std::string& sql)
+    {
+        if (mysql_real_query(m_mysql.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
+            throw EDatabaseError(mysql_error(m_mysql.get()));
+    }
+};
+
+} // namespace
+
+std::unique_ptr<Connection> connectMySql(const ConnectSettings& settings)
+{
+    return std::make_unique<MySqlConnection>(settings);
+}
+
+} // namespace db::detail
