@@ -1,6 +1,7 @@
 #include "widgets/GradientPanel.h"
 
 #include "widgets/MulDiv.h"
+#include "widgets/Repaint.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -23,52 +24,42 @@ TGradientPanel::TGradientPanel(QWidget* parent) : QWidget(parent)
 
 void TGradientPanel::setBeginColor(TColor color)
 {
-    m_beginColor = color;
-    update();
+    assignAndRepaint(*this, m_beginColor, color);
 }
 
 void TGradientPanel::setEndColor(TColor color)
 {
-    m_endColor = color;
-    update();
+    assignAndRepaint(*this, m_endColor, color);
 }
 
 void TGradientPanel::setFillDirection(TFillDirection direction)
 {
-    if (direction == m_fillDirection)
-        return;
-    m_fillDirection = direction;
-    update();
+    assignAndRepaint(*this, m_fillDirection, direction);
 }
 
 void TGradientPanel::setNumberOfColors(int count)
 {
-    m_numberOfColors = std::clamp(count, MinColors, MaxColors);
-    update();
+    assignAndRepaint(*this, m_numberOfColors, std::clamp(count, MinColors, MaxColors));
 }
 
 void TGradientPanel::setCaption(const QString& caption)
 {
-    m_caption = caption;
-    update();
+    assignAndRepaint(*this, m_caption, caption);
 }
 
 void TGradientPanel::setTextLeft(int left)
 {
-    m_textLeft = left;
-    update();
+    assignAndRepaint(*this, m_textLeft, left);
 }
 
 void TGradientPanel::setTextTop(int top)
 {
-    m_textTop = top;
-    update();
+    assignAndRepaint(*this, m_textTop, top);
 }
 
 void TGradientPanel::setFontColor(TColor color)
 {
-    m_fontColor = color;
-    update();
+    assignAndRepaint(*this, m_fontColor, color);
 }
 
 QImage TGradientPanel::gradientImage() const

@@ -1,5 +1,7 @@
 #include "widgets/Label3D.h"
 
+#include "widgets/Repaint.h"
+
 #include "platform/gui/Application.h"
 #include "platform/gui/Shell.h"
 
@@ -19,18 +21,12 @@ TLabel3D::TLabel3D(QWidget* parent) : QWidget(parent)
 
 void TLabel3D::setTextStyle(TTextStyle style)
 {
-    if (style == m_textStyle)
-        return;
-    m_textStyle = style;
-    update();
+    assignAndRepaint(*this, m_textStyle, style);
 }
 
 void TLabel3D::setShift(int shift)
 {
-    if (shift == m_shift)
-        return;
-    m_shift = shift;
-    update();
+    assignAndRepaint(*this, m_shift, shift);
 }
 
 void TLabel3D::setEscapement(int degrees)
@@ -55,34 +51,27 @@ void TLabel3D::setEscapement(int degrees)
 
 void TLabel3D::setBorder(bool border)
 {
-    m_border = border;
-    update();
+    assignAndRepaint(*this, m_border, border);
 }
 
 void TLabel3D::setBorderWidth(int width)
 {
-    m_borderWidth = width;
-    update();
+    assignAndRepaint(*this, m_borderWidth, width);
 }
 
 void TLabel3D::setBorderColor(TColor color)
 {
-    m_borderColor = color;
-    update();
+    assignAndRepaint(*this, m_borderColor, color);
 }
 
 void TLabel3D::setBorderPenStyle(TPenStyle style)
 {
-    m_borderPenStyle = style;
-    update();
+    assignAndRepaint(*this, m_borderPenStyle, style);
 }
 
 void TLabel3D::setBorderType(TBorderType type)
 {
-    if (type == m_borderType)
-        return;
-    m_borderType = type;
-    update();
+    assignAndRepaint(*this, m_borderType, type);
 }
 
 void TLabel3D::setEllipsesStyle(TEllipsesStyle style)
@@ -97,33 +86,25 @@ void TLabel3D::setEllipsesStyle(TEllipsesStyle style)
 
 void TLabel3D::setColored(bool colored)
 {
-    if (colored == m_colored)
-        return;
-    m_colored = colored;
-    adjustBounds();
-    update();
+    if (assignAndRepaint(*this, m_colored, colored))
+        adjustBounds();
 }
 
 void TLabel3D::setCaption(const QString& caption)
 {
-    if (caption == m_caption)
-        return;
-    m_caption = caption;
-    adjustBounds();
-    update();
+    if (assignAndRepaint(*this, m_caption, caption))
+        adjustBounds();
 }
 
 void TLabel3D::setAlignment(TAlignment alignment)
 {
-    m_alignment = alignment;
-    update();
+    assignAndRepaint(*this, m_alignment, alignment);
 }
 
 void TLabel3D::setTextLayout(TTextLayout layout)
 {
-    m_layout = layout;
-    adjustBounds();
-    update();
+    if (assignAndRepaint(*this, m_layout, layout))
+        adjustBounds();
 }
 
 void TLabel3D::setAutoSize(bool autoSize)
@@ -136,34 +117,29 @@ void TLabel3D::setAutoSize(bool autoSize)
 
 void TLabel3D::setColor(TColor color)
 {
-    m_color = color;
-    update();
+    assignAndRepaint(*this, m_color, color);
 }
 
 void TLabel3D::setFontColor(TColor color)
 {
-    m_fontColor = color;
-    update();
+    assignAndRepaint(*this, m_fontColor, color);
 }
 
 void TLabel3D::setShowAccelChar(bool show)
 {
-    m_showAccelChar = show;
-    adjustBounds();
-    update();
+    if (assignAndRepaint(*this, m_showAccelChar, show))
+        adjustBounds();
 }
 
 void TLabel3D::setTransparent(bool transparent)
 {
-    m_transparent = transparent;
-    update();
+    assignAndRepaint(*this, m_transparent, transparent);
 }
 
 void TLabel3D::setWordWrap(bool wordWrap)
 {
-    m_wordWrap = wordWrap;
-    adjustBounds();
-    update();
+    if (assignAndRepaint(*this, m_wordWrap, wordWrap))
+        adjustBounds();
 }
 
 void TLabel3D::adjustBounds()

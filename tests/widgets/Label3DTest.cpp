@@ -121,6 +121,77 @@ TEST(Label3DTest, ShorteningTextSwitchesAutoSizeOff)
     }
 }
 
+TEST(Label3DTest, AutoSizeFitsTheTextAndKeepsTheRightEdgeWhenRightJustified)
+{
+    const struct
+    {
+        const char* caption;
+        const char* measured; // an empty label is as high as one line
+        TAlignment alignment;
+    } cases[] = {
+        {"Atualizar", "Atualizar", taLeftJustify},
+        {"Atualizar", "Atualizar", taRightJustify},
+        {"Atualizar", "Atualizar", taCenter},
+        {"", " ", taLeftJustify},
+        {"&", "& ", taRightJustify},
+        {"A\nBBBB", "A\nBBBB", taLeftJustify},
+    };
+    for (const auto& c : cases) {
+        TLabel3D label;
+        label.setFont(widgettest::crispFont(20));
+        label.setAlignment(c.alignment);
+        label.setCaption(QStringLiteral("x"));
+        label.setGeometry(100, 10, 300, 40);
+        label.setCaption(QString::fromLatin1(c.caption));
+        const QSize expected =
+            QFontMetrics(label.font()).size(Qt::TextShowMnemonic | Qt::TextExpandTabs, QString::fromLatin1(c.measured));
+        EXPECT_EQ(label.size(), expected) << c.caption;
+        EXPECT_EQ(c.alignment == taRightJustify ? label.geometry().right() : label.x(),
+                  c.alignment == taRightJustify ? 399 : 100)
+            << c.caption;
+    }
+}
+
+// A right-justified path keeps its file name whole; the end ellipsis cuts it.
+TEST(Label3DTest, EllipsisShortensTextThatDoesNotFit)
+{
+    const QString path = QStringLiteral("C:\\Lanovira\\Programas\\Atualizacao\\Grupex.exe");
+    const QString name = QStringLiteral("\\Grupex.exe");
+    TLabel3D tail;
+    setUpPlain(tail, name, QSize(150, 30));
+    tail.setFont(widgettest::crispFont(16));
+    tail.setTextStyle(tsNone);
+    tail.setAlignment(taRightJustify);
+    const QImage tailImage = render(tail, Qt::magenta);
+    const int tailWidth = QFontMetrics(tail.font()).horizontalAdvance(name);
+
+    const struct
+    {
+        TEllipsesStyle style;
+        bool fits;
+        bool endsWithName;
+    } cases[] = {{esNone, false, true}, {esEnd, true, false}, {esPath, true, true}};
+    for (const auto& c : cases) {
+        TLabel3D label;
+        setUpPlain(label, path, QSize(150, 30));
+        label.setFont(tail.font());
+        label.setTextStyle(tsNone);
+        label.setAlignment(taLeftJustify);
+        label.setEllipsesStyle(c.style);
+        const QRect box = Mask(render(label, Qt::magenta), background).bounds();
+        EXPECT_EQ(box.right() < 148, c.fits) << c.style;
+
+        label.setAlignment(taRightJustify);
+        const QImage image = render(label, Qt::magenta);
+        bool same = true;
+        for (int y = 0; y < 30; ++y) {
+            for (int x = 150 - tailWidth; x < 150; ++x)
+                same = same && image.pixel(x, y) == tailImage.pixel(x, y);
+        }
+        EXPECT_EQ(same, c.endsWithName) << c.style;
+    }
+}
+
 TEST(Label3DTest, CentreAndBottomLayoutDrawOneLineEvenWithWordWrap)
 {
     const struct
