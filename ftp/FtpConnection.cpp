@@ -131,7 +131,7 @@ void TTcpConnection::raiseSocketError(int code)
     throw ESocketError(code);
 }
 
-std::size_t TTcpConnection::receive(bool raiseOnClose)
+std::size_t TTcpConnection::receive(bool raiseOnClose, std::size_t limit)
 {
     if (m_closedByPeer) {
         if (raiseOnClose && m_buffer.empty())
@@ -148,7 +148,7 @@ std::size_t TTcpConnection::receive(bool raiseOnClose)
         if (!ready)
             throw EReadTimeout();
     }
-    std::size_t want = std::max<std::size_t>(RecvBufferSize, 1);
+    std::size_t want = std::max<std::size_t>(std::min(RecvBufferSize, limit), 1);
     std::size_t got = 0;
     if (int err = socket.receive(m_buffer.reserveTail(want), want, got)) {
         if (err == net::kShutdown || err == net::kConnectionAborted) {
@@ -263,7 +263,8 @@ void TTcpConnection::ReadStream(TStream& destination)
         bool open = true;
         while (open) {
             while (m_buffer.size() < block) {
-                if (receive(false) == 0) {
+                // Asking only for the rest of the block keeps the buffer from shifting bytes.
+                if (receive(false, block - m_buffer.size()) == 0) {
                     open = false;
                     break;
                 }

@@ -7,6 +7,7 @@
 #include "platform/net/Socket.h"
 
 #include <cstdint>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,7 +91,7 @@ private:
     };
 
     // Receives once; returns the bytes added (0 when the peer closed and no exception was wanted).
-    std::size_t receive(bool raiseOnClose);
+    std::size_t receive(bool raiseOnClose, std::size_t limit = SIZE_MAX);
     void handlePeerClosed();
     void consume(std::size_t n);
     void closeSocket();

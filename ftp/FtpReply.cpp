@@ -117,15 +117,18 @@ PassiveAddress parsePassiveReply(const std::string& firstLine)
     parts.resize(std::max<std::size_t>(parts.size(), 6));
     PassiveAddress result;
     result.host = parts[0] + "." + parts[1] + "." + parts[2] + "." + parts[3];
-    auto high = parseInteger(parts[4]);
-    if (!high)
-        throw invalidInteger(parts[4]);
-    auto low = parseInteger(parts[5]);
-    if (!low)
-        throw invalidInteger(parts[5]);
+    // A part beyond 32 bits is no valid integer; this also keeps the port arithmetic in range.
+    auto toInt = [](const std::string& part) {
+        auto value = parseInteger(part);
+        if (!value || *value < INT32_MIN || *value > INT32_MAX)
+            throw invalidInteger(part);
+        return *value;
+    };
+    const std::int64_t high = toInt(parts[4]);
+    const std::int64_t low = toInt(parts[5]);
     // A port outside 0..65535 would otherwise wrap round to some other port.
-    std::int64_t port = *high * 256 + *low;
-    if (*high < 0 || *low < 0 || port > 65535)
+    const std::int64_t port = high * 256 + low;
+    if (high < 0 || low < 0 || port > 65535)
         throw EProtocolReplyError(227, "Invalid passive reply: " + firstLine + "\r\n");
     result.port = static_cast<std::uint16_t>(port);
     return result;

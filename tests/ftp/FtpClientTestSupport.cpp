@@ -1,5 +1,8 @@
 #include "tests/ftp/FtpClientTestSupport.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace testsupport {
 
 using namespace ftp;
@@ -36,6 +39,14 @@ std::vector<std::string> NoticeLog::only(const std::string& prefix) const
         if (e.rfind(prefix, 0) == 0)
             result.push_back(e);
     return result;
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 } // namespace testsupport

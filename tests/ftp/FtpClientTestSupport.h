@@ -2,6 +2,7 @@
 
 #include "ftp/FtpClient.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,8 @@ private:
     std::string senderName(ftp::TObject* sender) const;
     ftp::TFtpClient& m_client;
 };
+
+// The whole content of a file, bytes as they are.
+std::string readFile(const std::filesystem::path& path);
 
 } // namespace testsupport

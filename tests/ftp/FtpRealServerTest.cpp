@@ -21,13 +21,6 @@ struct ServerCase {
     bool passive;
 };
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class RealServer : public testing::TestWithParam<ServerCase> {
 protected:
@@ -97,8 +90,8 @@ TEST_P(RealServer, DownloadsMatchByteForByte)
         SCOPED_TRACE(name);
         log.entries.clear();
         client.Get(name, (dir.path() / name).string(), true, false);
-        const std::string expected = readFile(root() / name);
-        EXPECT_EQ(readFile(dir.path() / name), expected);
+        const std::string expected = testsupport::readFile(root() / name);
+        EXPECT_EQ(testsupport::readFile(dir.path() / name), expected);
         auto work = log.only("work");
         EXPECT_EQ(work.size(), expected.size() / 32768);
         EXPECT_EQ(log.entries.front(), "status 6 Starting FTP transfer by client");

@@ -111,6 +111,8 @@ TEST(PassiveReply, AddressAndPort)
         {"Entering Passive Mode (127,0,0,1)", "", -1},
         {"", "", -1},
         {"Entering Passive Mode (127,0,0,1,256,0)", "", -2},
+        {"(127,0,0,1,100000000000000001,1)", "", -1},
+        {"(127,0,0,1,8388608,0)", "", -2},
         {"Entering Passive Mode (127,0,0,1,-1,0)", "", -2},
     };
     for (const auto& c : cases) {

@@ -50,13 +50,6 @@ void openData(Session& s, bool passive, const std::string& command)
     }
 }
 
-std::string readFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void setUp(TFtpClient& client, const FakeFtpServer& server, bool passive)
 {
@@ -103,7 +96,7 @@ TEST_P(Transfers, DownloadSizesAndWorkNotices)
         auto path = dir.path() / ("f" + std::to_string(size));
         client.Get("f" + std::to_string(size), path.string(), true, false);
         EXPECT_EQ(log.entries, expectedWork(size));
-        EXPECT_EQ(readFile(path), patternBytes(size));
+        EXPECT_EQ(testsupport::readFile(path), patternBytes(size));
     }
     client.Disconnect();
     EXPECT_EQ(server.failure(), "");
@@ -209,7 +202,7 @@ TEST_P(Transfers, ResetMidDownloadKeepsFullBlocksAndSession)
     }
     EXPECT_EQ(log.entries, (std::vector<std::string>{kStart, "begin 0 0 by data", "work 0 32768 by data",
                                                      "end 0 by data", kDone}));
-    EXPECT_EQ(readFile(path), patternBytes(32768));
+    EXPECT_EQ(testsupport::readFile(path), patternBytes(32768));
     // The late closing reply is not taken for the next command's.
     EXPECT_EQ(client.Size("big"), 40000);
     client.Disconnect();
@@ -325,9 +318,9 @@ TEST(GetLocalFile, ExistingFileRules)
     } catch (const EFtpFileAlreadyExists& e) {
         EXPECT_STREQ(e.what(), "Destination file already exists.");
     }
-    EXPECT_EQ(readFile(path), "keep");
+    EXPECT_EQ(testsupport::readFile(path), "keep");
     client.Get("a.rar", path.string(), false, true); // resumed at the file's end
-    EXPECT_EQ(readFile(path), "keep-more");
+    EXPECT_EQ(testsupport::readFile(path), "keep-more");
     client.Disconnect();
     EXPECT_EQ(server.failure(), "");
 }

@@ -1,0 +1,68 @@
+// Bytes as the server could send them on the control connection: cut into lines with the
+// length limit, read as replies, and the size reply taken apart.
+#include "ftp/FtpErrors.h"
+#include "ftp/FtpReply.h"
+#include "ftp/InputBuffer.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct EndOfInput {};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    // First byte: line limit (small limits reach the too-long paths) and the split action.
+    const std::size_t maxLength = 4 + (data[0] & 0x7f);
+    const bool split = data[0] & 0x80;
+    ftp::InputBuffer buffer;
+    std::size_t fed = 1;
+    auto readLine = [&]() -> std::string {
+        for (;;) {
+            std::size_t length = 0, used = 0;
+            switch (ftp::scanLine(buffer.view(), maxLength, length, used)) {
+            case ftp::LineScan::Line: {
+                std::string line(buffer.view().substr(0, length));
+                buffer.consume(used);
+                return line;
+            }
+            case ftp::LineScan::TooLong: {
+                if (!split)
+                    throw ftp::EMaxLineLengthExceeded();
+                std::string line(buffer.view().substr(0, maxLength));
+                buffer.consume(line.size());
+                return line;
+            }
+            case ftp::LineScan::NeedMore:
+                if (fed == size)
+                    throw EndOfInput{};
+                // Arrives in pieces of up to 7 bytes, as a slow server would send it.
+                std::size_t piece = std::min<std::size_t>(size - fed, 1 + data[fed] % 7);
+                std::memcpy(buffer.reserveTail(piece), data + fed, piece);
+                buffer.commit(piece);
+                fed += piece;
+                break;
+            }
+        }
+    };
+    try {
+        for (int replies = 0; replies < 64; ++replies) {
+            ftp::TCommandReply reply = ftp::readReply(readLine);
+            if (reply.Text.empty() || reply.TextCode.size() > 4)
+                __builtin_trap();
+            (void)ftp::replyMessage(reply);
+            (void)ftp::parseSizeReply(reply);
+            (void)ftp::replyCodeAccepted(reply.NumericCode, {125, 150, 154});
+        }
+    } catch (const EndOfInput&) {
+    } catch (const ftp::ENetException&) {
+    }
+    (void)ftp::splitTextLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}
