@@ -293,6 +293,9 @@ db::TFbTransaction& TSqlScript::scriptTransaction()
 {
     if (!Transaction)
         throw db::EFbError("Transaction not assigned");
+    // A transaction handed over without its database belongs to the runner's.
+    if (!Transaction->DefaultDatabase && !Transaction->InTransaction())
+        Transaction->DefaultDatabase = m_database;
     return *Transaction;
 }
 

@@ -136,6 +136,8 @@ private:
     void connect(const std::string& sql);
     void createDatabase(const std::string& sql);
     void takeOwnDatabase();
+    // The runner's own database, closed (keeping the work done on it) and ready for new settings.
+    db::TFbDatabase& detachedOwnDatabase();
     db::TFbTransaction& scriptTransaction();
     db::TFbDatabase& database();
 };

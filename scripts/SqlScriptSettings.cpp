@@ -101,6 +101,17 @@ void TSqlScript::commitPending(db::TFbDatabase& db)
     }
 }
 
+db::TFbDatabase& TSqlScript::detachedOwnDatabase()
+{
+    takeOwnDatabase();
+    db::TFbDatabase& db = *m_database;
+    if (db.Connected()) {
+        commitPending(db);
+        db.Close();
+    }
+    return db;
+}
+
 void TSqlScript::takeOwnDatabase()
 {
     if (m_ownDatabase && m_database == m_ownDatabase.get())
@@ -120,12 +131,7 @@ void TSqlScript::takeOwnDatabase()
 void TSqlScript::connect(const std::string& sql)
 {
     const auto tokens = statementTokens(sql);
-    takeOwnDatabase();
-    db::TFbDatabase& db = *m_database;
-    if (db.Connected()) {
-        commitPending(db);
-        db.Close();
-    }
+    db::TFbDatabase& db = detachedOwnDatabase();
     db.SQLDialect = m_sqlDialect;
     db.Params.clear();
     db.DatabaseName = stripQuotes(tokenAt(tokens, 1));
@@ -144,12 +150,7 @@ void TSqlScript::connect(const std::string& sql)
 void TSqlScript::createDatabase(const std::string& sql)
 {
     const auto tokens = statementTokens(sql);
-    takeOwnDatabase();
-    db::TFbDatabase& db = *m_database;
-    if (db.Connected()) {
-        commitPending(db);
-        db.Close();
-    }
+    db::TFbDatabase& db = detachedOwnDatabase();
     db.Params.clear();
     db.DatabaseName = stripQuotes(tokenAt(tokens, 2));
     std::string clauses;

@@ -43,19 +43,37 @@ std::string env(const char* name)
     return v;
 }
 
-void openDatabase(db::TFbDatabase& database, const Server& server, const std::string& path)
+// An open connection with its default transaction.
+struct Connection
 {
-    database.DatabaseName = server.name + ":" + path;
-    database.Params = {"user_name=" + server.user, "password=" + server.password};
-    database.SQLDialect = 3;
-    database.Open();
-}
+    db::TFbDatabase database;
+    db::TFbTransaction transaction;
+
+    Connection(const Server& server, const std::string& path)
+    {
+        database.DefaultTransaction = &transaction;
+        transaction.DefaultDatabase = &database;
+        database.DatabaseName = server.name + ":" + path;
+        database.Params = {"user_name=" + server.user, "password=" + server.password};
+        database.SQLDialect = 3;
+        database.Open();
+    }
+
+    std::string scalar(const std::string& sql)
+    {
+        db::TFbQuery query;
+        query.Database = &database;
+        query.SQL = {sql};
+        query.Open();
+        return query.Fields(0).AsString();
+    }
+};
 
 double runIsql(const Server& server, const std::string& scriptFile, const std::string& path)
 {
     const std::string target = server.name + ":" + path;
-    std::vector<std::string> args = {"isql-fb", "-q",   "-b",        "-i",           scriptFile,
-                                     "-user",   server.user, "-password", server.password, target};
+    std::vector<std::string> args = {"isql-fb",       "-q",  "-b", "-i", scriptFile, "-user", server.user, "-password",
+                                     server.password, target};
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -73,44 +91,27 @@ double runIsql(const Server& server, const std::string& scriptFile, const std::s
 double runOurs(const Server& server, const std::vector<std::string>& script, const std::string& path)
 {
     const auto start = Clock::now();
-    db::TFbDatabase database;
-    db::TFbTransaction transaction;
-    database.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &database;
-    openDatabase(database, server, path);
+    Connection c(server, path);
     scripts::TSqlScript runner;
-    runner.SetDatabase(&database);
-    runner.Transaction = &transaction;
+    runner.SetDatabase(&c.database);
+    runner.Transaction = &c.transaction;
     runner.SetScript(script);
     runner.Execute();
-    if (transaction.InTransaction())
-        transaction.Commit();
-    database.Close();
+    if (c.transaction.InTransaction())
+        c.transaction.Commit();
+    c.database.Close();
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
 // Both tools must leave the same data behind, or the timing compares different work.
 std::string summary(const Server& server, const std::string& path, int tables)
 {
-    db::TFbDatabase database;
-    db::TFbTransaction transaction;
-    database.DefaultTransaction = &transaction;
-    transaction.DefaultDatabase = &database;
-    openDatabase(database, server, path);
+    Connection c(server, path);
     std::string out;
-    for (int t = 0; t < tables; ++t) {
-        db::TFbQuery query;
-        query.Database = &database;
-        query.SQL = {"SELECT COUNT(*) || '/' || SUM(QTY) FROM BT" + std::to_string(t)};
-        query.Open();
-        out += query.Fields(0).AsString() + " ";
-    }
-    db::TFbQuery query;
-    query.Database = &database;
-    query.SQL = {"SELECT (SELECT COUNT(*) FROM RDB$PROCEDURES) || '/' || (SELECT COUNT(*) FROM RDB$TRIGGERS "
-                 "WHERE RDB$SYSTEM_FLAG = 0) FROM RDB$DATABASE"};
-    query.Open();
-    return out + query.Fields(0).AsString();
+    for (int t = 0; t < tables; ++t)
+        out += c.scalar("SELECT COUNT(*) || '/' || SUM(QTY) FROM BT" + std::to_string(t)) + " ";
+    return out + c.scalar("SELECT (SELECT COUNT(*) FROM RDB$PROCEDURES) || '/' || (SELECT COUNT(*) FROM "
+                          "RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0) FROM RDB$DATABASE");
 }
 
 void copyFresh(const fs::path& from, const fs::path& to)

@@ -265,8 +265,8 @@ TEST_F(RunnerTest, AnExecuteErrorHandlerDecidesWhetherTheRunGoesOn)
                 ignore = c.ignore;
             };
         }
-        runner.SetScript({"DELETE FROM T;", "INSERT INTO T VALUES (1, 'one');", "",
-                          "INSERT INTO NOSUCH VALUES (2);", "INSERT INTO T VALUES (3, 'three');"});
+        runner.SetScript({"DELETE FROM T;", "INSERT INTO T VALUES (1, 'one');", "", "INSERT INTO NOSUCH VALUES (2);",
+                          "INSERT INTO T VALUES (3, 'three');"});
         if (c.throws) {
             EXPECT_THROW(runner.Execute(), db::EFbError);
         } else {
@@ -366,6 +366,27 @@ TEST_F(RunnerTest, AScriptStoppedHalfWayLeavesNothingForTheNextOne)
     run({"INSERT INTO T VALUES (1, 'one'); COMMIT WORK; INSERT INTO T VALUES (2, 'two');"});
     run({"INSERT INTO T VALUES (3, 'three');"});
     EXPECT_EQ(pending("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,3");
+}
+
+TEST_F(RunnerTest, ClearingPausedResumesWithTheNextStatement)
+{
+    run({createT});
+    runner.OnParamCheck = [](TSqlScript&, bool& pause) { pause = true; };
+    run({"INSERT INTO T VALUES (1, 'one');", "UPDATE T SET NAME = :N;", "INSERT INTO T VALUES (2, 'two');", "COMMIT;"});
+    ASSERT_TRUE(runner.Paused());
+    EXPECT_EQ(pending("SELECT LIST(ID) FROM T"), "1");
+    runner.SetPaused(false);
+    EXPECT_FALSE(runner.Paused());
+    EXPECT_EQ(committed("SELECT LIST(NAME) FROM (SELECT NAME FROM T ORDER BY ID)"), "one,two");
+}
+
+TEST_F(RunnerTest, AScriptTransactionWithoutDatabaseIsBoundToTheRunnersDatabase)
+{
+    db::TFbTransaction own;
+    runner.Transaction = &own;
+    run({"SET AUTODDL OFF;", createT, "COMMIT;"});
+    EXPECT_EQ(own.DefaultDatabase, &database);
+    EXPECT_TRUE(tableCommitted("T"));
 }
 
 } // namespace

@@ -57,8 +57,8 @@ TEST(RunnerText, ToIntegerAcceptsOnlyWholeNumbers)
 TEST(RunnerText, SettingsNeedNoDatabase)
 {
     scripts::TSqlScript runner;
-    runner.SetScript({"SET AUTODDL OFF;", "SET STATISTICS OFF;", "SET SQL DIALECT 1;", "SET NAMES WIN1252;",
-                      "SET TERM ^ ;"});
+    runner.SetScript(
+        {"SET AUTODDL OFF;", "SET STATISTICS OFF;", "SET SQL DIALECT 1;", "SET NAMES WIN1252;", "SET TERM ^ ;"});
     runner.Execute();
     EXPECT_FALSE(runner.AutoDDL);
     EXPECT_FALSE(runner.Statistics);
