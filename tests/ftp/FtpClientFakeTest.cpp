@@ -3,6 +3,7 @@
 #include "ftp/FtpErrors.h"
 #include "tests/ftp/FakeFtpServer.h"
 #include "tests/ftp/FtpClientTestSupport.h"
+#include "platform/net/SocketErrors.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -321,5 +322,111 @@ TEST(FakeServerSession, TransferTypeSizeAndDirectories)
                                         "SIZE c.rar", "CWD missing"}));
     EXPECT_EQ(server.failure(), "");
 }
+
+} // namespace
+
+namespace {
+
+// A name that /etc/hosts maps to 127.0.0.1, so that a lookup asks no name server.
+std::string localHostName()
+{
+    std::ifstream hosts("/etc/hosts");
+    std::string line;
+    while (std::getline(hosts, line)) {
+        std::istringstream words(line);
+        std::string address, name;
+        if (!(words >> address) || address != "127.0.0.1")
+            continue;
+        while (words >> name)
+            if (name != "localhost" && name[0] != '#')
+                return name;
+    }
+    return {};
+}
+
+TEST(FakeServerConnect, NameLookupNotices)
+{
+    const std::string name = localHostName();
+    if (name.empty())
+        GTEST_SKIP() << "no other name for 127.0.0.1 in /etc/hosts";
+    FakeFtpServer server([](Session& s) { s.send("220 Hi\r\n"); });
+    TFtpClient client;
+    setUp(client, server);
+    client.Host = name;
+    NoticeLog log(client);
+    client.Connect(false);
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"status 0 Resolving hostname " + name + ". by handler",
+                                                     "status 1 Connecting to 127.0.0.1. by handler",
+                                                     kConnected}));
+    client.Disconnect();
+    std::string ip;
+    EXPECT_EQ(platform::net::resolveIPv4("", ip), platform::net::kHostNotFound);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<void(TFtpClient&, std::uint16_t serverPort)> act;
+    std::string message;
+};
+
+const FailureCase kFailures[] = {
+    {"read timeout",
+     [](TFtpClient& c, std::uint16_t) {
+         c.ReadTimeout = 300;
+         c.Connect(false);
+         c.SendCmd("NOOP");
+     },
+     "Read Timeout"},
+    {"bound port in use",
+     [](TFtpClient& c, std::uint16_t port) {
+         c.BoundIP = "127.0.0.1";
+         c.BoundPort = port; // the fake server listens there
+         c.Connect(false);
+     },
+     "Could not bind socket. Address and port are already in use."},
+    {"command before connect", [](TFtpClient& c, std::uint16_t) { c.SendCmd("NOOP"); }, "Not Connected"},
+    {"read before connect", [](TFtpClient& c, std::uint16_t) { c.ReadLn(); }, "Not Connected"},
+    {"bad passive reply",
+     [](TFtpClient& c, std::uint16_t) {
+         c.Connect(false);
+         c.Passive = true;
+         TMemoryStream out;
+         c.Get("a", out);
+     },
+     "'x' is not a valid integer value"},
+};
+
+class FailureCases : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureCases, Message)
+{
+    FakeFtpServer server([](Session& s) {
+        s.send("220 Hi\r\n");
+        if (s.readLine() == "PASV")
+            s.send("227 Entering Passive Mode (127,0,0,1,x,1)\r\n");
+        s.readLine(); // holds the connection until the client goes
+    });
+    TFtpClient client;
+    setUp(client, server);
+    try {
+        GetParam().act(client, server.port());
+        ADD_FAILURE() << "no exception";
+    } catch (const ENetException& e) {
+        EXPECT_EQ(e.what(), GetParam().message);
+    }
+    client.Disconnect();
+    // Lets the server's script end in the cases that never connected.
+    platform::net::TcpSocket probe;
+    probe.open();
+    probe.connect("127.0.0.1", server.port());
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureCases, testing::ValuesIn(kFailures), [](const auto& info) {
+    std::string name = info.param.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return name;
+});
 
 } // namespace
