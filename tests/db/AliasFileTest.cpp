@@ -1,0 +1,197 @@
+#include "db/AliasDatabase.h"
+#include "db/Aliases.h"
+#include "tests/db/AliasTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace db;
+using aliastest::AliasFileScope;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(AliasFile, ParsesSectionsAndNormalisesLines)
+{
+    const AliasRegistry registry = AliasRegistry::parse("# launcher\n"
+                                                        "[MULTLANOVIRA]\r\n"
+                                                        "DRIVER = sqlite\n"
+                                                        "  DATABASE NAME = /srv/mult.db  \n"
+                                                        "\n"
+                                                        "; catalogue\n"
+                                                        "[ Check ]\n"
+                                                        "DRIVER=MYSQL\n"
+                                                        "SERVER NAME=127.0.0.1\n"
+                                                        "EXTRA=a=b\n",
+                                                        "aliases.conf");
+    ASSERT_EQ(registry.entries().size(), 2u);
+    const AliasEntry* mult = registry.find("multlanovira");
+    ASSERT_NE(mult, nullptr);
+    EXPECT_EQ(mult->driver, AliasDriver::Sqlite);
+    EXPECT_EQ(mult->params, (std::vector<std::string>{"DRIVER=sqlite", "DATABASE NAME=/srv/mult.db"}));
+    EXPECT_EQ(mult->line, 2);
+    const AliasEntry* check = registry.find("CHECK");
+    ASSERT_NE(check, nullptr);
+    EXPECT_EQ(check->driver, AliasDriver::MySql);
+    EXPECT_EQ(check->params.back(), "EXTRA=a=b");
+    EXPECT_EQ(registry.find("MULTFOLHA"), nullptr);
+}
+
+TEST(AliasFile, MalformedFilesNameTheFileAndLine)
+{
+    struct Case
+    {
+        const char* text;
+        int line;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"SERVER NAME=x\n[A]\nDRIVER=FIREBIRD\n", 1, "before any [alias] section"},
+        {"[A]\nDRIVER=FIREBIRD\nSERVER NAME\n", 3, "without '='"},
+        {"[A]\nDRIVER=ORACLE\n", 2, "unknown driver 'ORACLE'"},
+        {"[A]\nSERVER NAME=x\n[B]\nDRIVER=SQLITE\n", 1, "has no DRIVER line"},
+        {"[A]\nDRIVER=SQLITE\n[B]\nDRIVER=SQLITE\n\n[a]\nDRIVER=SQLITE\n", 6, "defined twice"},
+        {"[A\nDRIVER=SQLITE\n", 1, "without ']'"},
+        {"[]\nDRIVER=SQLITE\n", 1, "without an alias name"},
+        {"[A]\nDRIVER=SQLITE\n=value\n", 3, "without a name"},
+    };
+    for (const Case& c : cases) {
+        try {
+            AliasRegistry::parse(c.text, "/etc/x/aliases.conf");
+            ADD_FAILURE() << "accepted: " << c.text;
+        } catch (const EAliasFileError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("/etc/x/aliases.conf, line " + std::to_string(c.line) + ":"), std::string::npos)
+                << message;
+            EXPECT_NE(message.find(c.what), std::string::npos) << message;
+        }
+    }
+}
+
+TEST(AliasFile, DefaultLocation)
+{
+    {
+        AliasFileScope scope("/some/where.conf");
+        EXPECT_EQ(AliasRegistry::defaultPath(), "/some/where.conf");
+    }
+    AliasFileScope scope("");
+    EXPECT_EQ(AliasRegistry::defaultPath(), "/etc/quenbyupdate/aliases.conf");
+}
+
+TEST(AliasParamTest, Cases)
+{
+    const std::string longValue(130, 'x');
+    const std::string hundred(100, 'x');
+    testsupport::TempDir temp;
+    const auto file = temp.write("aliases.conf", "[SERVERONLY]\nDRIVER=FIREBIRD\nSERVER NAME=host:/d/a.fdb\n"
+                                                 "[DBONLY]\nDRIVER=SQLITE\nDATABASE NAME=/d/b.db\n"
+                                                 "[SERVERTHENDB]\nDRIVER=FIREBIRD\nSERVER NAME=host:/first.fdb\n"
+                                                 "DATABASE NAME=host:/second.fdb\n"
+                                                 "[DBTHENSERVER]\nDRIVER=FIREBIRD\nDATABASE NAME=host:/first.fdb\n"
+                                                 "SERVER NAME=host:/second.fdb\n"
+                                                 "[TWICE]\nDRIVER=FIREBIRD\nSERVER NAME=one\nSERVER NAME=two\n"
+                                                 "[LONGSERVER]\nDRIVER=FIREBIRD\nSERVER NAME=" +
+                                                     longValue + "\n"
+                                                                 "[LONGDB]\nDRIVER=FIREBIRD\nDATABASE NAME=" +
+                                                     longValue + "\n"
+                                                                 "[EMPTY]\nDRIVER=FIREBIRD\nSERVER NAME=\n"
+                                                                 "[NOLOCATION]\nDRIVER=FIREBIRD\nUSER NAME=SYSDBA\n"
+                                                                 "[LOWER]\nDRIVER=FIREBIRD\nserver name=x\n");
+    AliasFileScope scope(file.string());
+    struct Case
+    {
+        const char* alias;
+        const char* key;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"SERVERONLY", "SERVER NAME", "host:/d/a.fdb"},
+        {"serveronly", "SERVER NAME", "host:/d/a.fdb"},
+        {"DBONLY", "SERVER NAME", "/d/b.db"},
+        {"SERVERTHENDB", "SERVER NAME", "host:/second.fdb"},
+        {"DBTHENSERVER", "SERVER NAME", "host:/second.fdb"},
+        {"TWICE", "SERVER NAME", "two"},
+        {"LONGSERVER", "SERVER NAME", hundred},
+        {"LONGDB", "SERVER NAME", hundred},
+        {"EMPTY", "SERVER NAME", ""},
+        {"NOLOCATION", "SERVER NAME", ""},
+        {"NOLOCATION", "USER NAME", "SYSDBA"},
+        {"DBONLY", "USER NAME", ""}, // only SERVER NAME also takes DATABASE NAME lines
+        {"LOWER", "SERVER NAME", ""}, // keys match as written
+        {"MISSING", "SERVER NAME", ""},
+        {"", "SERVER NAME", ""},
+        {"SERVERONLY", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AliasParam(c.alias, c.key), c.expected) << c.alias << " / " << c.key;
+
+    std::vector<std::string> params{"stale"};
+    Session().GetAliasParams("twice", params);
+    EXPECT_EQ(params, (std::vector<std::string>{"DRIVER=FIREBIRD", "SERVER NAME=one", "SERVER NAME=two"}));
+    EXPECT_THROW(Session().GetAliasParams("MISSING", params), EUnknownAlias);
+}
+
+TEST(AliasParamTest, MissingFileMeansNoAliasesButMalformedRaises)
+{
+    testsupport::TempDir temp;
+    {
+        AliasFileScope scope((temp / "absent.conf").string());
+        EXPECT_EQ(AliasParam("ANY", "SERVER NAME"), "");
+        std::vector<std::string> params;
+        EXPECT_THROW(Session().GetAliasParams("ANY", params), EUnknownAlias);
+    }
+    const auto file = temp.write("bad.conf", "[A]\nDRIVER=FIREBIRD\nSERVER NAME=x\noops\n");
+    AliasFileScope scope(file.string());
+    EXPECT_THROW(AliasParam("A", "SERVER NAME"), EAliasFileError);
+    TDatabase database;
+    database.AliasName = "A";
+    EXPECT_THROW(database.Open(), EAliasFileError);
+}
+
+// Reading aliases and failing to open must leave every file as it was and create none.
+TEST(AliasDatabaseOpen, FailuresWriteNothing)
+{
+    testsupport::TempDir temp;
+    const std::string text = "[LAUNCHER]\nDRIVER=SQLITE\nDATABASE NAME=" + (temp / "missing.db").string() +
+                             "\n[BROKEN]\nDRIVER=SQLITE\n";
+    const auto file = temp.write("aliases.conf", text);
+    AliasFileScope scope(file.string());
+    struct Case
+    {
+        const char* alias;
+        bool unknown;
+    };
+    for (const Case& c : {Case{"LAUNCHER", false}, Case{"BROKEN", false}, Case{"NOWHERE", true}}) {
+        TDatabase database;
+        database.AliasName = c.alias;
+        database.Params = {"USERNAME=ROOT", "PASSWORD=580417"};
+        if (c.unknown)
+            EXPECT_THROW(database.Open(), EUnknownAlias);
+        else
+            EXPECT_THROW(database.Open(), EDatabaseError);
+        EXPECT_FALSE(database.Connected());
+        TQuery query;
+        query.Database = &database;
+        query.SQL = {"SELECT 1"};
+        EXPECT_THROW(query.Open(), EDatabaseError);
+    }
+    EXPECT_EQ(readFile(file), text);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"aliases.conf"});
+}
+
+} // namespace

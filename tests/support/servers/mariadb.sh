@@ -1,0 +1,139 @@
+#!/bin/bash
+# MariaDB server for the tests, on 127.0.0.1 only, with the script catalogue database.
+#   mariadb.sh start STATE_DIR   prints export lines (host, port, user, password, database)
+#   mariadb.sh stop STATE_DIR
+# The catalogue database holds the tables scripts and principal, empty; tests fill what they
+# need. The test user may also create and drop databases named quenby_test_*.
+set -u
+
+cmd=${1:-}
+state=${2:-}
+if [[ -z "$cmd" || -z "$state" ]]; then
+    echo "usage: $0 start|stop STATE_DIR" >&2
+    exit 2
+fi
+mkdir -p "$state"
+state=$(cd "$state" && pwd)
+log="$state/mariadb.log"
+
+user=quenbycat1
+password=Cat4logo-Quenby-18
+database=lanovira_check
+
+port_free() {
+    ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+stop() {
+    [[ -f "$state/work_dir" ]] || return 0
+    local work
+    work=$(cat "$state/work_dir")
+    if [[ -S "$work/mysqld.sock" ]]; then
+        mariadb-admin --no-defaults --socket="$work/mysqld.sock" -uroot shutdown >>"$log" 2>&1 || true
+    fi
+    local safe_pid server_pid
+    safe_pid=$(cat "$state/safe_pid" 2>/dev/null)
+    server_pid=$(cat "$work/mysqld.pid" 2>/dev/null)
+    for pid in $server_pid $safe_pid; do
+        [[ "$pid" =~ ^[0-9]+$ ]] || continue
+        for _ in $(seq 1 100); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.2
+        done
+        if kill -0 "$pid" 2>/dev/null; then
+            kill "$pid" 2>/dev/null
+            sleep 1
+            kill -9 "$pid" 2>/dev/null || true
+        fi
+    done
+    cp "$work/mariadbd.err" "$state/" 2>/dev/null || true
+    [[ "$work" == /tmp/quenby-mariadb.* ]] && rm -rf "$work"
+    rm -f "$state/work_dir" "$state/safe_pid"
+    return 0
+}
+
+start() {
+    stop
+    local port=3306
+    while ! port_free "$port"; do
+        port=$((port + 1))
+        if ((port > 3400)); then
+            echo "mariadb: no free port" >>"$log"
+            return 1
+        fi
+    done
+    # The mysql user must reach the data directory and the socket.
+    local work
+    work=$(mktemp -d /tmp/quenby-mariadb.XXXXXX) || return 1
+    echo "$work" >"$state/work_dir"
+    chmod 755 "$work"
+    mkdir -p "$work/data" "$work/tmp"
+    chown mysql:mysql "$work" "$work/data" "$work/tmp"
+    mariadb-install-db --no-defaults --user=mysql --datadir="$work/data" --skip-test-db \
+        --auth-root-authentication-method=socket >>"$log" 2>&1 || return 1
+    mysqld_safe --no-defaults --user=mysql --datadir="$work/data" --tmpdir="$work/tmp" \
+        --socket="$work/mysqld.sock" --pid-file="$work/mysqld.pid" --log-error="$work/mariadbd.err" \
+        --bind-address=127.0.0.1 --port="$port" --skip-name-resolve --innodb-buffer-pool-size=32M \
+        --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci >>"$log" 2>&1 &
+    echo $! >"$state/safe_pid"
+
+    local ready=0
+    for _ in $(seq 1 150); do
+        if mariadb --no-defaults --socket="$work/mysqld.sock" -uroot -e "select 1" >>"$log" 2>&1; then
+            ready=1
+            break
+        fi
+        sleep 0.2
+    done
+    if ((ready == 0)); then
+        cat "$work/mariadbd.err" >>"$log" 2>/dev/null
+        echo "mariadb: server did not answer" >>"$log"
+        return 1
+    fi
+    mariadb --no-defaults --socket="$work/mysqld.sock" -uroot >>"$log" 2>&1 <<SQL || return 1
+CREATE DATABASE $database;
+CREATE USER '$user'@'127.0.0.1' IDENTIFIED BY '$password';
+CREATE USER '$user'@'localhost' IDENTIFIED BY '$password';
+GRANT ALL PRIVILEGES ON $database.* TO '$user'@'127.0.0.1', '$user'@'localhost';
+GRANT ALL PRIVILEGES ON \`quenby\\_test\\_%\`.* TO '$user'@'127.0.0.1', '$user'@'localhost';
+USE $database;
+CREATE TABLE scripts (
+    programa VARCHAR(20) NOT NULL,
+    versao VARCHAR(10) NOT NULL,
+    texto MEDIUMTEXT NOT NULL,
+    liberado CHAR(1),
+    data DATE,
+    PRIMARY KEY (programa, versao)
+);
+CREATE TABLE principal (
+    senha_ftp VARCHAR(60),
+    senha_ftp2 VARCHAR(60)
+);
+SQL
+    # Ready means the test user reaches the catalogue over TCP.
+    if ! mariadb --no-defaults -h127.0.0.1 -P"$port" -u"$user" -p"$password" "$database" \
+        -e "select count(*) from scripts" >>"$log" 2>&1; then
+        echo "mariadb: test user cannot reach the catalogue" >>"$log"
+        return 1
+    fi
+    echo "export QUENBY_MYSQL_HOST=127.0.0.1"
+    echo "export QUENBY_MYSQL_PORT=$port"
+    echo "export QUENBY_MYSQL_USER=$user"
+    echo "export QUENBY_MYSQL_PASSWORD=$password"
+    echo "export QUENBY_MYSQL_DATABASE=$database"
+    echo "export QUENBY_MYSQL_SOCKET=$work/mysqld.sock"
+}
+
+case "$cmd" in
+start)
+    if ! start; then
+        echo "mariadb: start failed, see $log" >&2
+        exit 1
+    fi
+    ;;
+stop) stop ;;
+*)
+    echo "usage: $0 start|stop STATE_DIR" >&2
+    exit 2
+    ;;
+esac
