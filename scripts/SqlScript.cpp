@@ -8,6 +8,14 @@ namespace {
 
 const char* const batchMessage = "Only DDL and DML (excluding Select statements) allowed within a Batch block";
 
+// EXECUTE BLOCK carries a body whose ":name" references are its own variables, like a procedure's.
+bool isExecuteBlock(const std::string& sql)
+{
+    const auto words = statementTokens(std::string_view(sql).substr(0, 64));
+    const std::string second = upperText(tokenAt(words, 1));
+    return sameText(tokenAt(words, 0), "EXECUTE") && (second == "BLOCK" || second.rfind("BLOCK(", 0) == 0);
+}
+
 } // namespace
 
 TSqlScript::TSqlScript()
@@ -266,6 +274,7 @@ void TSqlScript::runData(const std::string& sql)
     if (statement.ResultOpen())
         statement.Close();
     statement.SetSQL(sql);
+    statement.SetParamCheck(!isExecuteBlock(sql));
     db::TFbTransaction* transaction = database().DefaultTransaction;
     if (transaction && !transaction->InTransaction())
         transaction->StartTransaction();

@@ -3,6 +3,7 @@
 #include "db/FbError.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace runnertest {
 namespace {
@@ -219,6 +220,17 @@ TEST_F(RunnerTest, AColonNameInADataStatementIsAParameter)
     }
 }
 
+TEST_F(RunnerTest, AnExecuteBlockKeepsItsOwnColonNames)
+{
+    int checks = 0;
+    runner.OnParamCheck = [&](TSqlScript&, bool&) { ++checks; };
+    run({createT, "SET TERM ^ ;", "EXECUTE BLOCK AS", "DECLARE N INTEGER;", "BEGIN",
+         "  SELECT COUNT(*) FROM RDB$DATABASE INTO :N;", "  INSERT INTO T VALUES (:N, 'block');", "END^",
+         "SET TERM ; ^"});
+    EXPECT_EQ(checks, 0);
+    EXPECT_EQ(pending("SELECT ID FROM T WHERE NAME = 'block'"), "1");
+}
+
 TEST_F(RunnerTest, SavepointsRollBackAndReleaseInTheScriptTransaction)
 {
     run({createT, "INSERT INTO T VALUES (1, 'one');", "SAVEPOINT S1;", "INSERT INTO T VALUES (2, 'two');",
@@ -321,14 +333,47 @@ TEST_F(RunnerTest, OnParseSeesEveryHandledStatementWithItsKind)
                                               "stmtCOMMIT:COMMIT"}));
 }
 
-TEST_F(RunnerTest, StatisticsAreCollectedOnlyWhenSwitchedOn)
+struct StatsCase
 {
-    for (bool on : {true, false}) {
-        SCOPED_TRACE(on);
-        runner.Statistics = on;
-        run({"SELECT COUNT(*) FROM RDB$RELATIONS;", "SELECT COUNT(*) FROM RDB$FIELDS;"});
-        EXPECT_EQ(runner.Stats().Fetches > 0, on);
+    bool onAtStart;
+    std::vector<std::string> script;
+    bool counted;
+};
+
+TEST_F(RunnerTest, StatisticsAreCollectedOnlyWhileSwitchedOn)
+{
+    const std::string work = "INSERT INTO T SELECT 1, 'x' FROM RDB$FIELDS;";
+    const StatsCase cases[] = {
+        {true, {work}, true},
+        {false, {work}, false},
+        {false, {"SET STATISTICS ON;", work}, true},
+        {true, {"SET STATISTICS OFF;", work}, false},
+    };
+    run({createT});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script.front());
+        runner.Statistics = c.onAtStart;
+        run(c.script);
+        EXPECT_EQ(runner.Stats().Fetches > 100, c.counted) << runner.Stats().Fetches;
     }
+}
+
+TEST_F(RunnerTest, AnInputFileRunsInPlaceAndAMissingOneStopsQuietly)
+{
+    const auto included = dir / "part.sql";
+    {
+        std::ofstream out(included);
+        out << "INSERT INTO T VALUES (2, 'two');\n";
+    }
+    std::vector<std::string> errors;
+    runner.OnParseError = [&](TSqlScript&, const std::string& error, const std::string&, int) {
+        errors.push_back(error);
+    };
+    run({createT, "INSERT INTO T VALUES (1, 'one');", "INPUT '" + included.string() + "';",
+         "INSERT INTO T VALUES (3, 'three');", "INPUT 'no-such-file.sql';", "INSERT INTO T VALUES (4, 'four');"});
+    EXPECT_EQ(pending("SELECT LIST(ID) FROM (SELECT ID FROM T ORDER BY ID)"), "1,2,3");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("no-such-file.sql"), std::string::npos) << errors[0];
 }
 
 TEST_F(RunnerTest, CreateDatabaseConnectAndDropWorkOnTheRunnersOwnDatabase)
