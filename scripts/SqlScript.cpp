@@ -12,7 +12,7 @@ const char* const batchMessage = "Only DDL and DML (excluding Select statements)
 bool isExecuteBlock(const std::string& sql)
 {
     const auto words = statementTokens(std::string_view(sql).substr(0, 64));
-    const std::string second = upperText(tokenAt(words, 1));
+    const std::string second = upperAscii(tokenAt(words, 1));
     return sameText(tokenAt(words, 0), "EXECUTE") && (second == "BLOCK" || second.rfind("BLOCK(", 0) == 0);
 }
 
@@ -156,7 +156,7 @@ void TSqlScript::dispatchBatch(TSqlStatementKind kind, const std::string& sql)
         m_batch.push_back(sql);
         break;
     case TSqlStatementKind::stmtTERM:
-        m_terminator = std::string(trimText(sql));
+        m_terminator = std::string(trimBlanks(sql));
         break;
     case TSqlStatementKind::stmtBatchExecute:
         runBatch();
@@ -202,7 +202,7 @@ void TSqlScript::dispatch(TSqlStatementKind kind, const std::string& sql)
         createDatabase(sql);
         break;
     case K::stmtTERM:
-        m_terminator = std::string(trimText(sql));
+        m_terminator = std::string(trimBlanks(sql));
         break;
     case K::stmtCOMMIT:
         endTransactions(&db::TFbTransaction::Commit);

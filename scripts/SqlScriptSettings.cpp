@@ -16,7 +16,7 @@ bool isOn(const std::string& value)
 // A transaction parameter name without its optional prefix, in lower case.
 std::string tpbName(const std::string& line)
 {
-    std::string name = std::string(trimText(line));
+    std::string name = std::string(trimBlanks(line));
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (name.rfind("isc_tpb_", 0) == 0)
@@ -41,7 +41,7 @@ std::string dpbName(const std::string& keyword)
 void TSqlScript::applySetting(const std::string& setting)
 {
     const auto tokens = statementTokens(setting);
-    const std::string name = upperText(tokenAt(tokens, 0));
+    const std::string name = upperAscii(tokenAt(tokens, 0));
     const std::string value = tokenAt(tokens, 1);
     if (name == "AUTODDL") {
         AutoDDL = isOn(value);

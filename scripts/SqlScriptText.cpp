@@ -6,38 +6,9 @@
 
 namespace scripts {
 
-namespace {
-
-bool isBlank(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-} // namespace
-
-std::string_view trimText(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-std::string upperText(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
-
 bool sameText(std::string_view a, std::string_view b)
 {
-    return upperText(a) == upperText(b);
+    return upperAscii(a) == upperAscii(b);
 }
 
 std::vector<std::string> statementTokens(std::string_view sql)
@@ -51,7 +22,7 @@ std::vector<std::string> statementTokens(std::string_view sql)
         token.clear();
     };
     for (char c : sql) {
-        if (quote == 0 && isBlank(c)) {
+        if (quote == 0 && isBlankChar(c)) {
             flush();
             continue;
         }
@@ -83,7 +54,7 @@ std::string stripQuotes(const std::string& value)
 
 int toInteger(std::string_view text)
 {
-    const std::string_view digits = trimText(text);
+    const std::string_view digits = trimBlanks(text);
     std::string_view number = digits;
     if (number.size() > 1 && number.front() == '+' && number[1] != '-')
         number.remove_prefix(1);

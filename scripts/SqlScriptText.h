@@ -1,6 +1,8 @@
 #pragma once
 
-// Small text helpers of the script runner.
+// Small text helpers of the script runner, beside the splitter's own (trimBlanks, upperAscii).
+
+#include "scripts/SqlScriptParserText.h"
 
 #include <string>
 #include <string_view>
@@ -8,10 +10,6 @@
 
 namespace scripts {
 
-// Removes leading and trailing characters with codes 0 to 32.
-std::string_view trimText(std::string_view text);
-// Upper-cases ASCII letters only, so multi-byte text is left intact.
-std::string upperText(std::string_view text);
 bool sameText(std::string_view a, std::string_view b);
 // Words of a statement as written: separated by blanks and line breaks outside quotes; a
 // closing quote also ends a word.
