@@ -12,7 +12,8 @@ namespace ftp {
 
 // The active-mode data connection: listens on the control connection's local address and
 // takes the server's connection.
-class TDataListener : public TTcpConnection {
+class TDataListener : public TTcpConnection
+{
 public:
     // Binds to ip and a port the system chooses; returns that port.
     std::uint16_t Listen(const std::string& ip, int backlog = 15);
@@ -26,7 +27,8 @@ private:
 
 enum TFtpProxyType { fpcmNone };
 
-struct TFtpProxySettings {
+struct TFtpProxySettings
+{
     TFtpProxyType ProxyType = fpcmNone;
     std::string Host;
     std::uint16_t Port = 0;
@@ -34,7 +36,8 @@ struct TFtpProxySettings {
     std::string Password;
 };
 
-class TFtpClient : public TTcpClient {
+class TFtpClient : public TTcpClient
+{
 public:
     TFtpClient() { Port = 21; }
     ~TFtpClient() override = default;

@@ -6,8 +6,8 @@
 #include "ftp/InputBuffer.h"
 #include "platform/net/Socket.h"
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +16,8 @@ namespace ftp {
 
 // The connection's socket, created at connect and freed at disconnect. Name lookup and
 // connect notices come from here.
-class TSocketHandler : public TObject {
+class TSocketHandler : public TObject
+{
 public:
     explicit TSocketHandler(TConnectionStatusEvent onStatus) : OnStatus(std::move(onStatus)) {}
 
@@ -30,7 +31,8 @@ public:
 
 // One blocking TCP connection: the control connection of the FTP client and, without
 // commands, its data connections.
-class TTcpConnection : public TObject {
+class TTcpConnection : public TObject
+{
 public:
     TTcpConnection() = default;
     TTcpConnection(const TTcpConnection&) = delete;
@@ -84,7 +86,8 @@ protected:
     virtual void beforeCommand() {}
 
 private:
-    struct WorkState {
+    struct WorkState
+    {
         int level = 0;
         std::int64_t total = 0;
         std::int64_t position = 0;
@@ -105,7 +108,8 @@ private:
 
 // A connection that knows where to connect: the passive-mode data connection, and the base
 // of the FTP client.
-class TTcpClient : public TTcpConnection {
+class TTcpClient : public TTcpConnection
+{
 public:
     std::string Host;
     std::uint16_t Port = 0;

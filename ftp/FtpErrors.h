@@ -6,12 +6,14 @@
 namespace ftp {
 
 // Every failure of the FTP layer derives from this.
-class ENetException : public std::runtime_error {
+class ENetException : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
-class EProtocolReplyError : public ENetException {
+class EProtocolReplyError : public ENetException
+{
 public:
     EProtocolReplyError(int code, const std::string& message) : ENetException(message), m_code(code) {}
     int ReplyErrorCode() const { return m_code; }
@@ -20,7 +22,8 @@ private:
     int m_code;
 };
 
-class ESocketError : public ENetException {
+class ESocketError : public ENetException
+{
 public:
     explicit ESocketError(int code);
     int LastError() const { return m_code; }
@@ -30,7 +33,8 @@ private:
 };
 
 #define QUENBY_FTP_ERROR(name, text)                                                                                   \
-    class name : public ENetException {                                                                               \
+    class name : public ENetException                                                                                  \
+    {                                                                                                                  \
     public:                                                                                                            \
         name() : ENetException(text) {}                                                                                \
         explicit name(const std::string& message) : ENetException(message) {}                                          \

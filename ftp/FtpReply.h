@@ -10,7 +10,8 @@
 
 namespace ftp {
 
-struct TCommandReply {
+struct TCommandReply
+{
     int NumericCode = 0;
     std::string TextCode;
     std::vector<std::string> Text;
@@ -35,7 +36,8 @@ std::string replyMessage(const TCommandReply& reply);
 
 // Address and port named by a PASV reply's first text line. Raises EConvertError when the
 // port parts are not integers and EProtocolReplyError when they give no valid port.
-struct PassiveAddress {
+struct PassiveAddress
+{
     std::string host;
     std::uint16_t port = 0;
 };

@@ -45,7 +45,9 @@ std::int64_t TFileStream::Size() const
     if (!m_file)
         return m_position;
     std::fflush(m_file.get());
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::fstat(::fileno(m_file.get()), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : m_position;
 }
 

@@ -8,7 +8,8 @@
 namespace ftp {
 
 // Destination of a transfer: written in order as blocks arrive.
-class TStream {
+class TStream
+{
 public:
     virtual ~TStream() = default;
     virtual void Write(const char* data, std::size_t size) = 0;
@@ -17,7 +18,8 @@ public:
     virtual void SetSize(std::int64_t size) = 0;
 };
 
-class TMemoryStream : public TStream {
+class TMemoryStream : public TStream
+{
 public:
     void Write(const char* data, std::size_t size) override { m_data.append(data, size); }
     std::int64_t Position() const override { return static_cast<std::int64_t>(m_data.size()); }
@@ -30,7 +32,8 @@ private:
 };
 
 // A local file, created anew or opened for appending at its end.
-class TFileStream : public TStream {
+class TFileStream : public TStream
+{
 public:
     enum Mode { Create, Append };
     TFileStream(const std::string& path, Mode mode);
@@ -43,7 +46,8 @@ public:
     void Close();
 
 private:
-    struct Closer {
+    struct Closer
+    {
         void operator()(std::FILE* f) const { std::fclose(f); }
     };
     std::string m_path;

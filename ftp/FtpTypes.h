@@ -7,7 +7,8 @@
 namespace ftp {
 
 // Common base of everything that raises notices, so handlers can tell the senders apart.
-class TObject {
+class TObject
+{
 public:
     virtual ~TObject() = default;
 };

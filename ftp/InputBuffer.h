@@ -7,7 +7,8 @@
 namespace ftp {
 
 // Bytes received and not yet consumed, in arrival order.
-class InputBuffer {
+class InputBuffer
+{
 public:
     std::size_t size() const { return m_end - m_begin; }
     bool empty() const { return m_end == m_begin; }

@@ -10,7 +10,9 @@
 
 namespace {
 
-struct EndOfInput {};
+struct EndOfInput
+{
+};
 
 } // namespace
 

@@ -6,7 +6,8 @@
 
 namespace platform::net {
 
-struct Endpoint {
+struct Endpoint
+{
     std::string ip; // dotted IPv4
     std::uint16_t port = 0;
 };
@@ -20,7 +21,8 @@ int resolveIPv4(const std::string& host, std::string& ip);
 
 // One blocking IPv4 TCP socket. Every call that can fail returns 0 or a Windows Sockets
 // error code; the caller turns codes into its own exceptions. Move-only; closes itself.
-class TcpSocket {
+class TcpSocket
+{
 public:
     TcpSocket() = default;
     ~TcpSocket() { close(); }

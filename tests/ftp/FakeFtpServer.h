@@ -12,7 +12,8 @@ namespace testsupport {
 // A scripted FTP server on 127.0.0.1 for the cases real servers never produce. It runs its
 // script on a thread of its own for one client and records every line the client sends.
 // Every wait has a time limit, so a client fault fails the test instead of hanging it.
-class FakeFtpServer {
+class FakeFtpServer
+{
 public:
     class Session;
     using Script = std::function<void(Session&)>;
@@ -27,10 +28,11 @@ public:
     std::vector<std::string> received();
     std::string failure(); // what went wrong inside the script, if anything
 
-    class Session {
+    class Session
+    {
     public:
-        void send(const std::string& text);     // raw bytes on the control connection
-        std::string readLine();                  // next command; empty when the client closed
+        void send(const std::string& text);                               // raw bytes on the control connection
+        std::string readLine();                                           // next command; empty when the client closed
         void expect(const std::string& prefix, const std::string& reply); // read a command, send reply
         void closeControl();
         // Passive data connection: listens, answers PASV with its address, accepts later.

@@ -1,9 +1,9 @@
 // The client against a scripted server: replies and failures that real servers seldom send.
 #include "ftp/FtpClient.h"
 #include "ftp/FtpErrors.h"
+#include "platform/net/SocketErrors.h"
 #include "tests/ftp/FakeFtpServer.h"
 #include "tests/ftp/FtpClientTestSupport.h"
-#include "platform/net/SocketErrors.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,9 @@
 
 using namespace ftp;
 using testsupport::FakeFtpServer;
+using testsupport::fakeLogin;
 using testsupport::NoticeLog;
+using testsupport::pointAt;
 using Session = FakeFtpServer::Session;
 
 namespace {
@@ -24,24 +26,6 @@ const std::string kConnected = "status 2 Connected. by client";
 const std::string kReady = "status 7 Connection established by client";
 const std::string kDisconnecting = "status 3 Disconnecting. by client";
 const std::string kDisconnected = "status 4 Disconnected. by client";
-
-void login(Session& s)
-{
-    s.send("220 Fake ready\r\n");
-    s.expect("USER", "331 Password please\r\n");
-    s.expect("PASS", "230 Welcome\r\n");
-    s.expect("TYPE I", "200 Binary\r\n");
-    s.expect("SYST", "215 UNIX Type: L8\r\n");
-}
-
-void setUp(TFtpClient& client, const FakeFtpServer& server)
-{
-    client.Host = "127.0.0.1";
-    client.Port = server.port();
-    client.Username = "user";
-    client.Password = "secret";
-    client.ReadTimeout = 10000; // a client fault must fail the test, not hang it
-}
 
 TEST(FakeServerConnect, NoticesCommandsAndGreeting)
 {
@@ -53,11 +37,12 @@ TEST(FakeServerConnect, NoticesCommandsAndGreeting)
         s.expect("SYST", "215 UNIX Type: L8\r\n");
     });
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     client.Host = "LocalHost";
     NoticeLog log(client);
     client.Connect();
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"status 1 Connecting to 127.0.0.1. by handler", kConnected, kReady}));
+    EXPECT_EQ(log.entries,
+              (std::vector<std::string>{"status 1 Connecting to 127.0.0.1. by handler", kConnected, kReady}));
     EXPECT_EQ(client.Greeting.NumericCode, 220);
     EXPECT_EQ(client.Greeting.Text, (std::vector<std::string>{"Welcome", "nd line", "Ready"}));
     EXPECT_EQ(client.LoginReply.Text, std::vector<std::string>{"Welcome"});
@@ -72,7 +57,8 @@ TEST(FakeServerConnect, NoticesCommandsAndGreeting)
     EXPECT_EQ(server.failure(), "");
 }
 
-struct ConnectCase {
+struct ConnectCase
+{
     const char* name;
     std::function<void(Session&)> script;
     std::vector<std::string> commands;
@@ -89,14 +75,18 @@ const ConnectCase kConnectCases[] = {
          s.expect("TYPE I", "200 Ok\r\n");
          s.expect("SYST", "215 UNIX\r\n");
      },
-     {"USER user", "TYPE I", "SYST"}, "", "UNIX"},
+     {"USER user", "TYPE I", "SYST"},
+     "",
+     "UNIX"},
     {"login refused",
      [](Session& s) {
          s.send("220 Hi\r\n");
          s.expect("USER", "331 Password\r\n");
          s.expect("PASS", "530 Login incorrect.\r\n");
      },
-     {"USER user", "PASS secret"}, "Login incorrect.\r\n", ""},
+     {"USER user", "PASS secret"},
+     "Login incorrect.\r\n",
+     ""},
     {"SYST 500 is Unknown",
      [](Session& s) {
          s.send("220 Hi\r\n");
@@ -104,7 +94,9 @@ const ConnectCase kConnectCases[] = {
          s.expect("TYPE I", "200 Ok\r\n");
          s.expect("SYST", "500 What?\r\n");
      },
-     {"USER user", "TYPE I", "SYST"}, "", "Unknown"},
+     {"USER user", "TYPE I", "SYST"},
+     "",
+     "Unknown"},
     {"SYST 502 fails",
      [](Session& s) {
          s.send("220 Hi\r\n");
@@ -112,23 +104,32 @@ const ConnectCase kConnectCases[] = {
          s.expect("TYPE I", "200 Ok\r\n");
          s.expect("SYST", "502 Not implemented\r\n");
      },
-     {"USER user", "TYPE I", "SYST"}, "Not implemented\r\n", ""},
-    {"non-numeric greeting",
-     [](Session& s) { s.send("abc hello\r\n"); }, {}, "hello\r\n", ""},
+     {"USER user", "TYPE I", "SYST"},
+     "Not implemented\r\n",
+     ""},
+    {"non-numeric greeting", [](Session& s) { s.send("abc hello\r\n"); }, {}, "hello\r\n", ""},
     {"server closes while greeting awaited",
-     [](Session& s) { s.closeControl(); }, {}, "Connection Closed Gracefully.", ""},
+     [](Session& s) { s.closeControl(); },
+     {},
+     "Connection Closed Gracefully.",
+     ""},
     {"over-long greeting line",
-     [](Session& s) { s.send("220 " + std::string(16381, 'x') + "\r\n"); }, {}, "Max line length exceeded.", ""},
+     [](Session& s) { s.send("220 " + std::string(16381, 'x') + "\r\n"); },
+     {},
+     "Max line length exceeded.",
+     ""},
 };
 
-class FakeServerConnectCases : public testing::TestWithParam<ConnectCase> {};
+class FakeServerConnectCases : public testing::TestWithParam<ConnectCase>
+{
+};
 
 TEST_P(FakeServerConnectCases, OutcomeAndNotices)
 {
     const ConnectCase& c = GetParam();
     FakeFtpServer server(c.script);
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     NoticeLog log(client);
     if (c.error.empty()) {
         client.Connect();
@@ -153,13 +154,8 @@ TEST_P(FakeServerConnectCases, OutcomeAndNotices)
     EXPECT_EQ(server.failure(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Connect, FakeServerConnectCases, testing::ValuesIn(kConnectCases), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Connect, FakeServerConnectCases, testing::ValuesIn(kConnectCases),
+                         [](const auto& info) { return testsupport::caseName(info.param.name); });
 
 TEST(FakeServerConnect, ExactLimitLineIsRead)
 {
@@ -167,7 +163,7 @@ TEST(FakeServerConnect, ExactLimitLineIsRead)
     std::string longText(16380, 'y');
     FakeFtpServer server([&](Session& s) { s.send("220 " + longText + "\n"); });
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     client.Connect(false);
     EXPECT_EQ(client.Greeting.Text, std::vector<std::string>{longText});
     client.Disconnect();
@@ -177,7 +173,7 @@ TEST(FakeServerConnect, SplitActionCutsOverLongLines)
 {
     FakeFtpServer server([](Session& s) { s.send("220 " + std::string(16390, 'z') + "\r\n"); });
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     client.MaxLineAction = maSplit;
     client.Connect(false);
     EXPECT_EQ(client.Greeting.Text[0].size(), 16380u);
@@ -193,7 +189,7 @@ TEST(FakeServerConnect, PeerCloseWhileReplyAwaited)
         s.closeControl();
     });
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     NoticeLog log(client);
     client.Connect(false);
     log.entries.clear();
@@ -215,7 +211,7 @@ TEST(FakeServerConnect, ConnectedNoticesPeerClose)
         s.closeControl();
     });
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     NoticeLog log(client);
     client.Connect(false);
     server.received(); // the script has closed
@@ -226,11 +222,11 @@ TEST(FakeServerConnect, ConnectedNoticesPeerClose)
 TEST(FakeServerConnect, AlreadyConnectedKeepsSession)
 {
     FakeFtpServer server([](Session& s) {
-        login(s);
+        fakeLogin(s, true);
         s.expect("NOOP", "200 Still here\r\n");
     });
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     client.Connect();
     EXPECT_THROW(client.Connect(), EAlreadyConnected);
     EXPECT_EQ(client.SendCmd("NOOP", 200), 200);
@@ -258,8 +254,8 @@ TEST(FakeServerConnect, RefusedConnect)
         EXPECT_EQ(e.LastError(), 10061);
         EXPECT_STREQ(e.what(), "Socket Error # 10061\r\nConnection refused.");
     }
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"status 1 Connecting to 127.0.0.1. by handler",
-                                                     kDisconnecting, kDisconnected}));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"status 1 Connecting to 127.0.0.1. by handler", kDisconnecting,
+                                                     kDisconnected}));
 }
 
 TEST(FakeServerConnect, TimedConnectRefused)
@@ -286,7 +282,7 @@ TEST(FakeServerConnect, TimedConnectRefused)
 TEST(FakeServerSession, TransferTypeSizeAndDirectories)
 {
     FakeFtpServer server([](Session& s) {
-        login(s);
+        fakeLogin(s, true);
         s.expect("TYPE A", "200 Ascii\r\n");
         s.expect("TYPE I", "200 Binary\r\n");
         s.expect("CWD textil", "250 Ok\r\n");
@@ -297,7 +293,7 @@ TEST(FakeServerSession, TransferTypeSizeAndDirectories)
         s.expect("CWD missing", "550 No such directory.\r\n");
     });
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     client.Connect();
     client.SetTransferType(ftBinary); // the current value: nothing sent
     client.SetTransferType(ftASCII);
@@ -351,19 +347,19 @@ TEST(FakeServerConnect, NameLookupNotices)
         GTEST_SKIP() << "no other name for 127.0.0.1 in /etc/hosts";
     FakeFtpServer server([](Session& s) { s.send("220 Hi\r\n"); });
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     client.Host = name;
     NoticeLog log(client);
     client.Connect(false);
     EXPECT_EQ(log.entries, (std::vector<std::string>{"status 0 Resolving hostname " + name + ". by handler",
-                                                     "status 1 Connecting to 127.0.0.1. by handler",
-                                                     kConnected}));
+                                                     "status 1 Connecting to 127.0.0.1. by handler", kConnected}));
     client.Disconnect();
     std::string ip;
     EXPECT_EQ(platform::net::resolveIPv4("", ip), platform::net::kHostNotFound);
 }
 
-struct FailureCase {
+struct FailureCase
+{
     const char* name;
     std::function<void(TFtpClient&, std::uint16_t serverPort)> act;
     std::string message;
@@ -396,7 +392,9 @@ const FailureCase kFailures[] = {
      "'x' is not a valid integer value"},
 };
 
-class FailureCases : public testing::TestWithParam<FailureCase> {};
+class FailureCases : public testing::TestWithParam<FailureCase>
+{
+};
 
 TEST_P(FailureCases, Message)
 {
@@ -407,7 +405,7 @@ TEST_P(FailureCases, Message)
         s.readLine(); // holds the connection until the client goes
     });
     TFtpClient client;
-    setUp(client, server);
+    pointAt(client, server);
     try {
         GetParam().act(client, server.port());
         ADD_FAILURE() << "no exception";
@@ -421,12 +419,7 @@ TEST_P(FailureCases, Message)
     probe.connect("127.0.0.1", server.port());
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, FailureCases, testing::ValuesIn(kFailures), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Failures, FailureCases, testing::ValuesIn(kFailures),
+                         [](const auto& info) { return testsupport::caseName(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "tests/ftp/FtpClientTestSupport.h"
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -39,6 +40,37 @@ std::vector<std::string> NoticeLog::only(const std::string& prefix) const
         if (e.rfind(prefix, 0) == 0)
             result.push_back(e);
     return result;
+}
+
+void pointAt(TFtpClient& client, const FakeFtpServer& server, bool passive)
+{
+    client.Host = "127.0.0.1";
+    client.Port = server.port();
+    client.Username = "user";
+    client.Password = "secret";
+    client.Passive = passive;
+    client.ReadTimeout = 10000;
+}
+
+void fakeLogin(FakeFtpServer::Session& s, bool askPassword)
+{
+    s.send("220 Fake ready\r\n");
+    if (askPassword) {
+        s.expect("USER", "331 Password please\r\n");
+        s.expect("PASS", "230 Welcome\r\n");
+    } else {
+        s.expect("USER", "230 Welcome\r\n");
+    }
+    s.expect("TYPE I", "200 Binary\r\n");
+    s.expect("SYST", "215 UNIX Type: L8\r\n");
+}
+
+std::string caseName(std::string text)
+{
+    for (char& ch : text)
+        if (!std::isalnum(static_cast<unsigned char>(ch)))
+            ch = '_';
+    return text;
 }
 
 std::string readFile(const std::filesystem::path& path)

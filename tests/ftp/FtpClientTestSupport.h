@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/FtpClient.h"
+#include "tests/ftp/FakeFtpServer.h"
 
 #include <filesystem>
 #include <string>
@@ -11,7 +12,8 @@ namespace testsupport {
 // Records the client's notices in order as short texts: "status 6 Starting FTP transfer by client",
 // "begin 0 0 by data", "work 0 32768 by data", "end 0 by data". The sender is named "client",
 // "handler" (the socket handler) or "data" (any other object).
-class NoticeLog {
+class NoticeLog
+{
 public:
     explicit NoticeLog(ftp::TFtpClient& client);
     std::vector<std::string> entries;
@@ -22,6 +24,16 @@ private:
     std::string senderName(ftp::TObject* sender) const;
     ftp::TFtpClient& m_client;
 };
+
+// Points the client at the scripted server, with a read limit so that a fault fails the
+// test instead of hanging it.
+void pointAt(ftp::TFtpClient& client, const FakeFtpServer& server, bool passive = false);
+
+// The server's side of a login: greeting, USER (and PASS when askPassword), TYPE I, SYST.
+void fakeLogin(FakeFtpServer::Session& s, bool askPassword);
+
+// A test case name made of letters, digits and underscores.
+std::string caseName(std::string text);
 
 // The whole content of a file, bytes as they are.
 std::string readFile(const std::filesystem::path& path);

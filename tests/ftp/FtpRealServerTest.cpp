@@ -16,13 +16,14 @@ using namespace ftp;
 
 namespace {
 
-struct ServerCase {
+struct ServerCase
+{
     const char* server; // prefix of the exported settings
     bool passive;
 };
 
-
-class RealServer : public testing::TestWithParam<ServerCase> {
+class RealServer : public testing::TestWithParam<ServerCase>
+{
 protected:
     // Connects, or returns false when the server was not started (skip by hand, fail in CI).
     bool connect(TFtpClient& client)
@@ -64,7 +65,8 @@ TEST_P(RealServer, LoginDirectoriesListAndSize)
     const TFtpListItems& sub = client.DirectoryListing();
     ASSERT_EQ(sub.Count(), 1);
     EXPECT_EQ(sub.Items(0).FileName, "inner.txt");
-    EXPECT_EQ(client.Size("inner.txt"), static_cast<std::int32_t>(std::filesystem::file_size(root() / "sub/inner.txt")));
+    EXPECT_EQ(client.Size("inner.txt"),
+              static_cast<std::int32_t>(std::filesystem::file_size(root() / "sub/inner.txt")));
     client.ChangeDirUp();
     client.List(&lines, "", true);
     std::vector<std::string> names;

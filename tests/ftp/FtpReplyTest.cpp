@@ -1,9 +1,10 @@
-#include "ftp/FtpErrors.h"
 #include "ftp/FtpReply.h"
+#include "ftp/FtpErrors.h"
 #include "ftp/FtpTypes.h"
 #include "ftp/InputBuffer.h"
 #include "platform/net/Socket.h"
 #include "platform/net/SocketErrors.h"
+#include "tests/ftp/FtpClientTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ TCommandReply replyFrom(std::vector<std::string> lines, std::size_t* used = null
     return reply;
 }
 
-struct ReplyCase {
+struct ReplyCase
+{
     const char* name;
     std::vector<std::string> lines;
     int code;
@@ -38,8 +40,12 @@ struct ReplyCase {
 
 const ReplyCase kReplies[] = {
     {"single", {"220 Ready"}, 220, "220", {"Ready"}, 1},
-    {"continuation with stray line", {"220-Welcome", "second line", "220 Ready"}, 220, "220",
-     {"Welcome", "nd line", "Ready"}, 3},
+    {"continuation with stray line",
+     {"220-Welcome", "second line", "220 Ready"},
+     220,
+     "220",
+     {"Welcome", "nd line", "Ready"},
+     3},
     {"blank lines skipped", {"", "   ", "\t", "230 Ok"}, 230, "230", {"Ok"}, 4},
     {"blank lines inside skipped", {"211-a", "", "211 b"}, 211, "211", {"a", "b"}, 3},
     {"short line ends reply", {"220-Hi", "220"}, 220, "220", {"Hi", ""}, 2},
@@ -54,7 +60,9 @@ const ReplyCase kReplies[] = {
     {"next reply stays unread", {"200 one", "201 two"}, 200, "200", {"one"}, 1},
 };
 
-class ReplyParsing : public testing::TestWithParam<ReplyCase> {};
+class ReplyParsing : public testing::TestWithParam<ReplyCase>
+{
+};
 
 TEST_P(ReplyParsing, CodeAndText)
 {
@@ -67,13 +75,8 @@ TEST_P(ReplyParsing, CodeAndText)
     EXPECT_EQ(used, c.linesUsed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, ReplyParsing, testing::ValuesIn(kReplies), [](const auto& info) {
-    std::string name = info.param.name;
-    for (char& ch : name)
-        if (!std::isalnum(static_cast<unsigned char>(ch)))
-            ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyParsing, testing::ValuesIn(kReplies),
+                         [](const auto& info) { return testsupport::caseName(info.param.name); });
 
 TEST(ReplyParsing, UnfinishedContinuationNeedsMoreLines)
 {
@@ -91,7 +94,8 @@ TEST(ReplyCheck, AcceptedCodesAndMessage)
     EXPECT_EQ(replyMessage(replyFrom({"550-No", "550 file"})), "No\r\nfile\r\n");
 }
 
-struct PasvCase {
+struct PasvCase
+{
     std::string line;
     std::string host;
     int port; // -1: conversion error, -2: refused as out of range
@@ -138,9 +142,15 @@ TEST(PassiveReply, AddressAndPort)
 TEST(SizeReply, Values)
 {
     const std::pair<std::vector<std::string>, int> cases[] = {
-        {{"213 1048576"}, 1048576}, {{"213 size 2048"}, 2048},  {{"550 No such file"}, -1},
-        {{"213 abc"}, -1},          {{"213 0"}, 0},             {{"213 4294967296"}, -1},
-        {{"213 2147483647"}, 2147483647}, {{"213-x", "213 5"}, -1}, {{"213"}, -1},
+        {{"213 1048576"}, 1048576},
+        {{"213 size 2048"}, 2048},
+        {{"550 No such file"}, -1},
+        {{"213 abc"}, -1},
+        {{"213 0"}, 0},
+        {{"213 4294967296"}, -1},
+        {{"213 2147483647"}, 2147483647},
+        {{"213-x", "213 5"}, -1},
+        {{"213"}, -1},
     };
     for (const auto& [lines, size] : cases) {
         SCOPED_TRACE(lines[0]);
@@ -165,7 +175,8 @@ TEST(TextLines, Terminators)
 
 TEST(LineScanning, LengthLimit)
 {
-    struct Case {
+    struct Case
+    {
         std::string buffered;
         LineScan result;
         std::size_t length;
@@ -227,7 +238,7 @@ TEST(SocketErrorsText, Messages)
 TEST(SocketErrorsText, SystemErrorsMapOntoWindowsCodes)
 {
     const std::pair<int, int> cases[] = {
-        {ECONNREFUSED, 10061}, {ECONNRESET, 10054}, {EADDRINUSE, 10048}, {ETIMEDOUT, 10060},
+        {ECONNREFUSED, 10061}, {ECONNRESET, 10054},   {EADDRINUSE, 10048},   {ETIMEDOUT, 10060},
         {ENOTCONN, 10057},     {ECONNABORTED, 10053}, {EHOSTUNREACH, 10065}, {EWOULDBLOCK, 10035},
     };
     for (const auto& [err, code] : cases)
@@ -237,10 +248,10 @@ TEST(SocketErrorsText, SystemErrorsMapOntoWindowsCodes)
 TEST(HostRules, DottedAddresses)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"127.0.0.1", true},     {"0.0.0.0", true},      {"255.255.255.255", true}, {"192.168.0.300", false},
-        {"1.2.3", false},        {"1.2.3.4.5", false},   {"1.2.3.", false},         {".1.2.3", false},
-        {"localhost", false},    {"1..2.3", false},      {"1.2.3.4 ", false},       {"0001.2.3.4", false},
-        {"", false},             {"a.b.c.d", false},
+        {"127.0.0.1", true},  {"0.0.0.0", true},    {"255.255.255.255", true}, {"192.168.0.300", false},
+        {"1.2.3", false},     {"1.2.3.4.5", false}, {"1.2.3.", false},         {".1.2.3", false},
+        {"localhost", false}, {"1..2.3", false},    {"1.2.3.4 ", false},       {"0001.2.3.4", false},
+        {"", false},          {"a.b.c.d", false},
     };
     for (const auto& [text, dotted] : cases)
         EXPECT_EQ(platform::net::isDottedIPv4(text), dotted) << text;

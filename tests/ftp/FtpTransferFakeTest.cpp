@@ -16,8 +16,10 @@
 
 using namespace ftp;
 using testsupport::FakeFtpServer;
+using testsupport::fakeLogin;
 using testsupport::NoticeLog;
 using testsupport::patternBytes;
+using testsupport::pointAt;
 using Session = FakeFtpServer::Session;
 
 namespace {
@@ -25,14 +27,6 @@ namespace {
 const std::string kStart = "status 6 Starting FTP transfer by client";
 const std::string kDone = "status 7 Transfer complete by client";
 const std::string kAborted = "status 8 Transfer aborted by client";
-
-void login(Session& s)
-{
-    s.send("220 Fake ready\r\n");
-    s.expect("USER", "230 Welcome\r\n");
-    s.expect("TYPE I", "200 Binary\r\n");
-    s.expect("SYST", "215 UNIX\r\n");
-}
 
 // Opens the data connection the way the mode asks and answers the transfer command.
 void openData(Session& s, bool passive, const std::string& command)
@@ -50,16 +44,6 @@ void openData(Session& s, bool passive, const std::string& command)
     }
 }
 
-
-void setUp(TFtpClient& client, const FakeFtpServer& server, bool passive)
-{
-    client.Host = "127.0.0.1";
-    client.Port = server.port();
-    client.Username = "user";
-    client.Passive = passive;
-    client.ReadTimeout = 10000; // a client fault must fail the test, not hang it
-}
-
 std::vector<std::string> expectedWork(std::size_t size)
 {
     std::vector<std::string> notices{kStart, "begin 0 0 by data"};
@@ -70,14 +54,16 @@ std::vector<std::string> expectedWork(std::size_t size)
     return notices;
 }
 
-class Transfers : public testing::TestWithParam<bool> {};
+class Transfers : public testing::TestWithParam<bool>
+{
+};
 
 TEST_P(Transfers, DownloadSizesAndWorkNotices)
 {
     const bool passive = GetParam();
     const std::size_t sizes[] = {0, 1696, 32767, 32768, 65536, 100000, 3 * 32768 + 1};
     FakeFtpServer server([&](Session& s) {
-        login(s);
+        fakeLogin(s, false);
         for (std::size_t size : sizes) {
             openData(s, passive, "RETR f" + std::to_string(size));
             s.sendData(patternBytes(size));
@@ -86,7 +72,7 @@ TEST_P(Transfers, DownloadSizesAndWorkNotices)
         }
     });
     TFtpClient client;
-    setUp(client, server, passive);
+    pointAt(client, server, passive);
     client.Connect();
     testsupport::TempDir dir;
     NoticeLog log(client);
@@ -108,7 +94,7 @@ TEST_P(Transfers, ListIntoLinesAndItems)
     const std::string listing = "total 2\r\n-rw-r--r-- 1 ftp ftp 1234 Jan 15 2024 a.rar\r\n"
                                 "drwxr-xr-x 2 ftp ftp 4096 Mar 03 2023 textil\r\n";
     FakeFtpServer server([&](Session& s) {
-        login(s);
+        fakeLogin(s, false);
         openData(s, passive, "LIST");
         s.sendData(listing);
         s.closeData();
@@ -119,7 +105,7 @@ TEST_P(Transfers, ListIntoLinesAndItems)
         s.send("226 Done\r\n");
     });
     TFtpClient client;
-    setUp(client, server, passive);
+    pointAt(client, server, passive);
     client.Connect();
     NoticeLog log(client);
     std::vector<std::string> lines{"old"};
@@ -146,7 +132,7 @@ TEST_P(Transfers, ClosingReply426Then226)
 {
     const bool passive = GetParam();
     FakeFtpServer server([&](Session& s) {
-        login(s);
+        fakeLogin(s, false);
         openData(s, passive, "RETR a");
         s.sendData("abc");
         s.closeData();
@@ -154,7 +140,7 @@ TEST_P(Transfers, ClosingReply426Then226)
         s.expect("SIZE a", "213 3\r\n");
     });
     TFtpClient client;
-    setUp(client, server, passive);
+    pointAt(client, server, passive);
     client.Connect();
     NoticeLog log(client);
     TMemoryStream data;
@@ -172,7 +158,7 @@ TEST_P(Transfers, ResetMidDownloadKeepsFullBlocksAndSession)
     std::promise<void> firstBlockSeen;
     auto seen = firstBlockSeen.get_future();
     FakeFtpServer server([&](Session& s) {
-        login(s);
+        fakeLogin(s, false);
         openData(s, passive, "RETR big");
         s.sendData(patternBytes(40000));
         // Reset only after the client has taken the first block, so what it holds is known.
@@ -183,7 +169,7 @@ TEST_P(Transfers, ResetMidDownloadKeepsFullBlocksAndSession)
         s.expect("SIZE big", "213 40000\r\n");
     });
     TFtpClient client;
-    setUp(client, server, passive);
+    pointAt(client, server, passive);
     client.Connect();
     NoticeLog log(client);
     auto onWork = client.OnWork;
@@ -200,8 +186,8 @@ TEST_P(Transfers, ResetMidDownloadKeepsFullBlocksAndSession)
     } catch (const ESocketError& e) {
         EXPECT_EQ(e.LastError(), 10054);
     }
-    EXPECT_EQ(log.entries, (std::vector<std::string>{kStart, "begin 0 0 by data", "work 0 32768 by data",
-                                                     "end 0 by data", kDone}));
+    EXPECT_EQ(log.entries,
+              (std::vector<std::string>{kStart, "begin 0 0 by data", "work 0 32768 by data", "end 0 by data", kDone}));
     EXPECT_EQ(testsupport::readFile(path), patternBytes(32768));
     // The late closing reply is not taken for the next command's.
     EXPECT_EQ(client.Size("big"), 40000);
@@ -213,7 +199,7 @@ TEST_P(Transfers, RefusedTransferLeavesSessionUsable)
 {
     const bool passive = GetParam();
     FakeFtpServer server([&](Session& s) {
-        login(s);
+        fakeLogin(s, false);
         if (passive) {
             s.expect("PASV", "");
             s.answerPasv();
@@ -225,7 +211,7 @@ TEST_P(Transfers, RefusedTransferLeavesSessionUsable)
         s.expect("SIZE x", "213 7\r\n");
     });
     TFtpClient client;
-    setUp(client, server, passive);
+    pointAt(client, server, passive);
     client.Connect();
     NoticeLog log(client);
     testsupport::TempDir dir;
@@ -247,13 +233,13 @@ INSTANTIATE_TEST_SUITE_P(Modes, Transfers, testing::Values(true, false),
 TEST(ActiveTransfer, ServerThatCannotConnectBackIsAFailureNotAHang)
 {
     FakeFtpServer server([](Session& s) {
-        login(s);
+        fakeLogin(s, false);
         s.expect("PORT", "200 Ok\r\n");
         s.expect("RETR a", "150 Opening\r\n425 Can't open data connection.\r\n");
         s.expect("SIZE a", "213 1\r\n");
     });
     TFtpClient client;
-    setUp(client, server, false);
+    pointAt(client, server, false);
     client.ReadTimeout = 0; // even without a read limit
     client.Connect();
     TMemoryStream data;
@@ -271,7 +257,7 @@ TEST(ActiveTransfer, ServerThatCannotConnectBackIsAFailureNotAHang)
 TEST(PassiveTransfer, ReplyWithoutParentheses)
 {
     FakeFtpServer server([](Session& s) {
-        login(s);
+        fakeLogin(s, false);
         s.expect("PASV", "");
         s.answerPasv(false);
         s.expect("RETR a", "150 Go\r\n");
@@ -281,7 +267,7 @@ TEST(PassiveTransfer, ReplyWithoutParentheses)
         s.send("226 Ok\r\n");
     });
     TFtpClient client;
-    setUp(client, server, true);
+    pointAt(client, server, true);
     client.Connect();
     TMemoryStream data;
     client.Get("a", data);
@@ -297,7 +283,7 @@ TEST(GetLocalFile, ExistingFileRules)
         std::ofstream(path, std::ios::binary) << "keep";
     }
     FakeFtpServer server([](Session& s) {
-        login(s);
+        fakeLogin(s, false);
         s.expect("REST 1", "350 Restarting at 1\r\n");
         s.expect("REST 0", "350 Restarting at 0\r\n");
         s.expect("PASV", "");
@@ -310,7 +296,7 @@ TEST(GetLocalFile, ExistingFileRules)
         s.send("226 Ok\r\n");
     });
     TFtpClient client;
-    setUp(client, server, true);
+    pointAt(client, server, true);
     client.Connect();
     try {
         client.Get("a.rar", path.string(), false, false);
@@ -327,9 +313,9 @@ TEST(GetLocalFile, ExistingFileRules)
 
 TEST(GetLocalFile, UncreatableFileIsAnError)
 {
-    FakeFtpServer server([](Session& s) { login(s); });
+    FakeFtpServer server([](Session& s) { fakeLogin(s, false); });
     TFtpClient client;
-    setUp(client, server, true);
+    pointAt(client, server, true);
     client.Connect();
     testsupport::TempDir dir;
     EXPECT_THROW(client.Get("a", (dir.path() / "no" / "such" / "dir").string(), true, false), EFtpFileError);

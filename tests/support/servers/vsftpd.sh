@@ -16,56 +16,23 @@ fi
 mkdir -p "$state"
 state=$(cd "$state" && pwd)
 log="$state/vsftpd.log"
-
-port_free() {
-    ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
+# shellcheck source=ftp-common.bash
+source "$(dirname "$0")/ftp-common.bash"
 
 stop() {
-    if [[ -f "$state/pid" ]]; then
-        local pid
-        pid=$(cat "$state/pid")
-        if [[ "$pid" =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null
-            for _ in $(seq 1 50); do
-                kill -0 "$pid" 2>/dev/null || break
-                sleep 0.1
-            done
-            kill -9 "$pid" 2>/dev/null || true
-        fi
-        rm -f "$state/pid"
-    fi
-    return 0
-}
-
-make_files() {
-    local root=$1
-    mkdir -p "$root/sub"
-    : >"$root/empty.bin"
-    printf 'Lanovira update test file\r\nsecond line\r\n' >"$root/small.txt"
-    head -c 65536 /dev/urandom >"$root/block.bin"
-    head -c 3145728 /dev/urandom >"$root/big.bin"
-    printf 'inside\n' >"$root/sub/inner.txt"
-    # vsftpd refuses an anonymous root that the anonymous user could write to.
-    chown -R root:root "$root"
-    chmod -R u=rwX,go=rX "$root"
+    stop_recorded "$state"
 }
 
 start() {
     stop
-    local root="$state/root"
-    rm -rf "$root"
-    make_files "$root"
+    local root="$state/root" port
+    make_ftp_files "$root"
     mkdir -p "$state/empty"
     chmod 755 "$state/empty"
-    local port=2321
-    while ! port_free "$port"; do
-        port=$((port + 1))
-        if ((port > 2421)); then
-            echo "vsftpd: no free port" >>"$log"
-            return 1
-        fi
-    done
+    if ! port=$(free_port_from 2321); then
+        echo "vsftpd: no free port" >>"$log"
+        return 1
+    fi
     cat >"$state/vsftpd.conf" <<CONF
 listen=YES
 listen_ipv6=NO
@@ -91,20 +58,15 @@ use_localtime=YES
 CONF
     setsid /usr/sbin/vsftpd "$state/vsftpd.conf" </dev/null >>"$log" 2>&1 &
     echo $! >"$state/pid"
-    for _ in $(seq 1 100); do
-        if curl -s --max-time 5 --user "anonymous:quenby@" "ftp://127.0.0.1:$port/" >/dev/null 2>>"$log"; then
-            echo "export QUENBY_VSFTPD_PORT=$port"
-            echo "export QUENBY_VSFTPD_USER=anonymous"
-            echo "export QUENBY_VSFTPD_PASS=quenby@"
-            echo "export QUENBY_VSFTPD_ROOT=$root"
-            return 0
-        fi
-        kill -0 "$(cat "$state/pid")" 2>/dev/null || break
-        sleep 0.2
-    done
-    echo "vsftpd: did not become ready" >>"$log"
-    stop
-    return 1
+    if ! wait_ready "$port" "anonymous:quenby@" "$state" "$log"; then
+        echo "vsftpd: did not become ready" >>"$log"
+        stop
+        return 1
+    fi
+    echo "export QUENBY_VSFTPD_PORT=$port"
+    echo "export QUENBY_VSFTPD_USER=anonymous"
+    echo "export QUENBY_VSFTPD_PASS=quenby@"
+    echo "export QUENBY_VSFTPD_ROOT=$root"
 }
 
 case "$cmd" in
