@@ -7,7 +7,6 @@
 #include "db/FbDatabase.h"
 #include "scripts/SqlScriptParser.h"
 
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -29,13 +28,8 @@ public:
 class TSqlScriptStats
 {
 public:
-    std::int64_t Buffers = 0;
-    std::int64_t Reads = 0;
-    std::int64_t Writes = 0;
-    std::int64_t SeqReads = 0;
-    std::int64_t Fetches = 0;
-    std::int64_t ReadIdx = 0;
-    std::int64_t DeltaMem = 0;
+    // Page buffers, reads, writes, fetches, sequential and indexed reads, memory in use.
+    db::FbDatabaseCounters Totals;
 
     void Clear();
     // Takes the starting readings; a second Start without Stop moves the starting point.

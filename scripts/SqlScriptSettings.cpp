@@ -184,13 +184,13 @@ void TSqlScriptStats::Stop(db::TFbDatabase& database)
     if (!m_started)
         return;
     const db::FbDatabaseCounters end = database.ReadCounters();
-    Buffers += end.pageBuffers - m_start.pageBuffers;
-    Reads += end.reads - m_start.reads;
-    Writes += end.writes - m_start.writes;
-    SeqReads += end.sequentialReads - m_start.sequentialReads;
-    Fetches += end.fetches - m_start.fetches;
-    ReadIdx += end.indexedReads - m_start.indexedReads;
-    DeltaMem += end.currentMemory - m_start.currentMemory;
+    Totals.pageBuffers += end.pageBuffers - m_start.pageBuffers;
+    Totals.reads += end.reads - m_start.reads;
+    Totals.writes += end.writes - m_start.writes;
+    Totals.fetches += end.fetches - m_start.fetches;
+    Totals.sequentialReads += end.sequentialReads - m_start.sequentialReads;
+    Totals.indexedReads += end.indexedReads - m_start.indexedReads;
+    Totals.currentMemory += end.currentMemory - m_start.currentMemory;
     m_started = false;
 }
 

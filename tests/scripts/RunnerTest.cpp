@@ -354,7 +354,7 @@ TEST_F(RunnerTest, StatisticsAreCollectedOnlyWhileSwitchedOn)
         SCOPED_TRACE(c.script.front());
         runner.Statistics = c.onAtStart;
         run(c.script);
-        EXPECT_EQ(runner.Stats().Fetches > 100, c.counted) << runner.Stats().Fetches;
+        EXPECT_EQ(runner.Stats().Totals.fetches > 100, c.counted) << runner.Stats().Totals.fetches;
     }
 }
 
