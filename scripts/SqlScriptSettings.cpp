@@ -116,6 +116,9 @@ void TSqlScript::takeOwnDatabase()
 {
     if (m_ownDatabase && m_database == m_ownDatabase.get())
         return;
+    // Counters of two databases do not subtract.
+    if (m_stats.Started() && m_database && m_database->Connected())
+        m_stats.Stop(*m_database);
     auto database = std::make_unique<db::TFbDatabase>();
     auto transaction = std::make_unique<db::TFbTransaction>();
     database->LoginPrompt = false;
