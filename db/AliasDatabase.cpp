@@ -139,9 +139,15 @@ void TDatabase::Open()
         settings.user = settings.param("USER NAME");
     settings.password = paramValue(Params, "PASSWORD").value_or(settings.param("PASSWORD"));
     switch (entry->driver) {
-    case AliasDriver::Firebird: m_connection = detail::connectFirebird(settings); break;
-    case AliasDriver::MySql: m_connection = detail::connectMySql(settings); break;
-    case AliasDriver::Sqlite: m_connection = detail::connectSqlite(settings); break;
+    case AliasDriver::Firebird:
+        m_connection = detail::connectFirebird(settings);
+        break;
+    case AliasDriver::MySql:
+        m_connection = detail::connectMySql(settings);
+        break;
+    case AliasDriver::Sqlite:
+        m_connection = detail::connectSqlite(settings);
+        break;
     }
 }
 

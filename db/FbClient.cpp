@@ -19,7 +19,7 @@ bool loadFbClient(const char* soname, FbApi& api, std::string& error)
     FbApi loaded;
     loaded.library = library;
 #define QUENBY_FB_RESOLVE(name)                                                                                        \
-    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                         \
+    loaded.name = reinterpret_cast<decltype(&::name)>(dlsym(library, #name));                                          \
     if (!loaded.name) {                                                                                                \
         error = std::string(soname) + ": " #name " missing";                                                           \
         dlclose(library);                                                                                              \

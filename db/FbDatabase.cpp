@@ -13,7 +13,8 @@ TFbDatabase::TFbDatabase() : m_registry(std::make_unique<detail::Registry>()) {}
 TFbDatabase::~TFbDatabase()
 {
     try {
-        Close();
+        // Work still pending when the object goes away was abandoned, not finished.
+        closeEndingTransactions(false);
     } catch (const EFbError&) {
         // A dead connection cannot be closed more cleanly than this.
     }
@@ -55,19 +56,37 @@ void TFbDatabase::Open()
 
 void TFbDatabase::Close()
 {
-    if (!m_handle)
-        return;
-    // Whatever is still open here would keep the detach from succeeding.
+    closeEndingTransactions(true);
+}
+
+void TFbDatabase::endTransactions(bool commit)
+{
+    // Whatever is still open here would keep the detach (or drop) from succeeding.
     while (!m_registry->transactions.empty()) {
         TFbTransaction* transaction = m_registry->transactions.back();
         try {
-            transaction->Rollback();
+            if (commit)
+                transaction->Commit();
+            else
+                transaction->Rollback();
         } catch (const EFbError&) {
-            transaction->forget();
+            try {
+                if (transaction->InTransaction())
+                    transaction->Rollback();
+            } catch (const EFbError&) {
+                transaction->forget();
+            }
         }
     }
     while (!m_registry->statements.empty())
         m_registry->statements.back()->unprepare();
+}
+
+void TFbDatabase::closeEndingTransactions(bool commit)
+{
+    if (!m_handle)
+        return;
+    endTransactions(commit);
     StatusVector sv;
     fbApi().isc_detach_database(sv.get(), &m_handle);
     m_handle = 0;
@@ -92,16 +111,7 @@ void TFbDatabase::CreateDatabase(const std::string& statement)
 void TFbDatabase::DropDatabase()
 {
     requireConnected();
-    while (!m_registry->transactions.empty()) {
-        TFbTransaction* transaction = m_registry->transactions.back();
-        try {
-            transaction->Rollback();
-        } catch (const EFbError&) {
-            transaction->forget();
-        }
-    }
-    while (!m_registry->statements.empty())
-        m_registry->statements.back()->unprepare();
+    endTransactions(false);
     StatusVector sv;
     fbApi().isc_drop_database(sv.get(), &m_handle);
     sv.check();
@@ -121,7 +131,7 @@ FbDatabaseCounters TFbDatabase::ReadCounters()
 {
     requireConnected();
     const auto& api = fbApi();
-    const char items[] = {isc_info_num_buffers, isc_info_reads,           isc_info_writes,         isc_info_fetches,
+    const char items[] = {isc_info_num_buffers,    isc_info_reads,          isc_info_writes,         isc_info_fetches,
                           isc_info_current_memory, isc_info_read_seq_count, isc_info_read_idx_count, isc_info_end};
     std::vector<char> buffer(16 * 1024);
     for (;;) {
@@ -156,12 +166,23 @@ FbDatabaseCounters TFbDatabase::ReadCounters()
             } else {
                 const std::int64_t number = readInt(api, value, static_cast<short>(length));
                 switch (item) {
-                case isc_info_num_buffers: counters.pageBuffers = number; break;
-                case isc_info_reads: counters.reads = number; break;
-                case isc_info_writes: counters.writes = number; break;
-                case isc_info_fetches: counters.fetches = number; break;
-                case isc_info_current_memory: counters.currentMemory = number; break;
-                default: break;
+                case isc_info_num_buffers:
+                    counters.pageBuffers = number;
+                    break;
+                case isc_info_reads:
+                    counters.reads = number;
+                    break;
+                case isc_info_writes:
+                    counters.writes = number;
+                    break;
+                case isc_info_fetches:
+                    counters.fetches = number;
+                    break;
+                case isc_info_current_memory:
+                    counters.currentMemory = number;
+                    break;
+                default:
+                    break;
                 }
             }
             pos += length;

@@ -42,7 +42,7 @@ class TFbDatabase
 {
 public:
     TFbDatabase();
-    // Closes the connection (rolling back what is still active on it).
+    // Detaches, rolling back what is still active on it.
     ~TFbDatabase();
     TFbDatabase(const TFbDatabase&) = delete;
     TFbDatabase& operator=(const TFbDatabase&) = delete;
@@ -62,8 +62,9 @@ public:
     // Attaches; raises EFbError with the client's message on failure. Opening an open database
     // does nothing.
     void Open();
-    // Rolls back transactions still active on this database, frees its statements, detaches.
-    // Closing a closed database does nothing.
+    // Commits transactions still active on this database (rolling back one whose commit fails),
+    // frees its statements, detaches. Closing a closed database does nothing. Destroying an open
+    // database rolls its active transactions back instead.
     void Close();
     bool Connected() const;
 
@@ -90,6 +91,8 @@ private:
     std::unique_ptr<detail::Registry> m_registry;
     std::uint32_t m_handle = 0;
     void requireConnected() const;
+    void endTransactions(bool commit);
+    void closeEndingTransactions(bool commit);
 };
 
 class TFbTransaction

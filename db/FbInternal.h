@@ -21,8 +21,7 @@ struct Registry
     std::vector<StatementCore*> statements;
     std::vector<TFbTransaction*> transactions;
 
-    template <typename T>
-    static void remove(std::vector<T*>& list, T* item)
+    template <typename T> static void remove(std::vector<T*>& list, T* item)
     {
         list.erase(std::remove(list.begin(), list.end(), item), list.end());
     }
@@ -65,6 +64,8 @@ public:
     bool prepared() const { return m_stmt != 0; }
     void unprepare() noexcept;
     const std::vector<std::string>& paramNames() const { return m_paramNames; }
+    // Input parameters as the server described them (0 when not prepared).
+    int paramCount() const { return m_in && m_stmt ? m_in->sqld : 0; }
     bool isSelect() const;
     void execute();
     // Reads the next row into fields(); false at the end of the result.

@@ -117,7 +117,8 @@ std::string buildBlock(const std::vector<std::string>& params, const ParamName (
         std::string value = hasValue ? line.substr(eq + 1) : std::string();
         if (name.starts_with(prefix))
             name.erase(0, prefix.size());
-        auto found = std::find_if(std::begin(names), std::end(names), [&](const ParamName& p) { return p.name == name; });
+        auto found =
+            std::find_if(std::begin(names), std::end(names), [&](const ParamName& p) { return p.name == name; });
         if (found == std::end(names))
             throw EFbError("Unknown parameter: " + std::string(trimmed(line)));
         block += static_cast<char>(found->tag);

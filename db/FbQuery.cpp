@@ -160,7 +160,7 @@ std::vector<std::string> TFbStatement::ParamNames() const
 
 int TFbStatement::ParamCount() const
 {
-    return static_cast<int>(m_core->paramNames().size());
+    return m_core->paramCount();
 }
 
 void TFbStatement::Execute()

@@ -51,8 +51,7 @@ std::string recognizeParams(const std::string& text, std::vector<std::string>& n
 
 StatementCore::StatementCore(TFbDatabase* const& database, TFbTransaction* const& transaction)
     : m_databaseRef(database), m_transactionRef(transaction)
-{
-}
+{}
 
 StatementCore::~StatementCore()
 {
@@ -157,7 +156,10 @@ void StatementCore::prepare()
         unprepare();
         sv.check();
     }
-    m_type = result[0] == isc_info_sql_stmt_type ? static_cast<int>(api.isc_vax_integer(result + 3, static_cast<short>(api.isc_vax_integer(result + 1, 2)))) : 0;
+    m_type =
+        result[0] == isc_info_sql_stmt_type
+            ? static_cast<int>(api.isc_vax_integer(result + 3, static_cast<short>(api.isc_vax_integer(result + 1, 2))))
+            : 0;
 
     bindBuffers(m_out.get(), m_outBuffers, m_outNulls, false);
     // Recognised parameters are never assigned here: they travel as NULL.

@@ -80,8 +80,8 @@ public:
     std::string quote(const std::string& value) override
     {
         std::string escaped(value.size() * 2 + 1, '\0');
-        const unsigned long length =
-            mysql_real_escape_string(m_mysql.get(), escaped.data(), value.data(), static_cast<unsigned long>(value.size()));
+        const unsigned long length = mysql_real_escape_string(m_mysql.get(), escaped.data(), value.data(),
+                                                              static_cast<unsigned long>(value.size()));
         escaped.resize(length);
         return "'" + escaped + "'";
     }

@@ -19,9 +19,12 @@ enum class Backend { Sqlite, MySql, Firebird };
 std::string backendName(const testing::TestParamInfo<Backend>& info)
 {
     switch (info.param) {
-    case Backend::Sqlite: return "Sqlite";
-    case Backend::MySql: return "MySql";
-    case Backend::Firebird: return "Firebird";
+    case Backend::Sqlite:
+        return "Sqlite";
+    case Backend::MySql:
+        return "MySql";
+    case Backend::Firebird:
+        return "Firebird";
     }
     return "?";
 }
@@ -161,7 +164,8 @@ TEST_P(AliasDatabaseTest, CompanyScanReadsRowsInServerOrder)
         const char* dir;
         const char* alias;
     };
-    const Row rows[] = {{3, "C:\\LANOVIRA\\MATRIZ\\", "MATRIZ"}, {7, "", "FOLHA"}, {20, "C:\\LANOVIRA\\FILIAL", "FILIAL01"}};
+    const Row rows[] = {
+        {3, "C:\\LANOVIRA\\MATRIZ\\", "MATRIZ"}, {7, "", "FOLHA"}, {20, "C:\\LANOVIRA\\FILIAL", "FILIAL01"}};
     for (const Row& row : rows) {
         ASSERT_FALSE(query.Eof());
         EXPECT_EQ(query.FieldByName("NUMERO").AsInteger(), row.numero);
@@ -209,8 +213,8 @@ TEST_P(AliasDatabaseTest, DetailTableFollowsItsMasterRow)
         {"VAZEVARIDA", "2", "other program", "S"},
     };
     for (const Script& s : scripts)
-        exec(std::string("INSERT INTO scripts VALUES ('") + s.programa + "', '" + s.versao + "', '" +
-             literal(s.texto) + "', '" + s.liberado + "')");
+        exec(std::string("INSERT INTO scripts VALUES ('") + s.programa + "', '" + s.versao + "', '" + literal(s.texto) +
+             "', '" + s.liberado + "')");
 
     TQuery master;
     master.Database = &database;

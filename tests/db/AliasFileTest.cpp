@@ -103,12 +103,14 @@ TEST(AliasParamTest, Cases)
                                                  "SERVER NAME=host:/second.fdb\n"
                                                  "[TWICE]\nDRIVER=FIREBIRD\nSERVER NAME=one\nSERVER NAME=two\n"
                                                  "[LONGSERVER]\nDRIVER=FIREBIRD\nSERVER NAME=" +
-                                                     longValue + "\n"
-                                                                 "[LONGDB]\nDRIVER=FIREBIRD\nDATABASE NAME=" +
-                                                     longValue + "\n"
-                                                                 "[EMPTY]\nDRIVER=FIREBIRD\nSERVER NAME=\n"
-                                                                 "[NOLOCATION]\nDRIVER=FIREBIRD\nUSER NAME=SYSDBA\n"
-                                                                 "[LOWER]\nDRIVER=FIREBIRD\nserver name=x\n");
+                                                     longValue +
+                                                     "\n"
+                                                     "[LONGDB]\nDRIVER=FIREBIRD\nDATABASE NAME=" +
+                                                     longValue +
+                                                     "\n"
+                                                     "[EMPTY]\nDRIVER=FIREBIRD\nSERVER NAME=\n"
+                                                     "[NOLOCATION]\nDRIVER=FIREBIRD\nUSER NAME=SYSDBA\n"
+                                                     "[LOWER]\nDRIVER=FIREBIRD\nserver name=x\n");
     AliasFileScope scope(file.string());
     struct Case
     {
@@ -128,7 +130,7 @@ TEST(AliasParamTest, Cases)
         {"EMPTY", "SERVER NAME", ""},
         {"NOLOCATION", "SERVER NAME", ""},
         {"NOLOCATION", "USER NAME", "SYSDBA"},
-        {"DBONLY", "USER NAME", ""}, // only SERVER NAME also takes DATABASE NAME lines
+        {"DBONLY", "USER NAME", ""},  // only SERVER NAME also takes DATABASE NAME lines
         {"LOWER", "SERVER NAME", ""}, // keys match as written
         {"MISSING", "SERVER NAME", ""},
         {"", "SERVER NAME", ""},
@@ -164,8 +166,8 @@ TEST(AliasParamTest, MissingFileMeansNoAliasesButMalformedRaises)
 TEST(AliasDatabaseOpen, FailuresWriteNothing)
 {
     testsupport::TempDir temp;
-    const std::string text = "[LAUNCHER]\nDRIVER=SQLITE\nDATABASE NAME=" + (temp / "missing.db").string() +
-                             "\n[BROKEN]\nDRIVER=SQLITE\n";
+    const std::string text =
+        "[LAUNCHER]\nDRIVER=SQLITE\nDATABASE NAME=" + (temp / "missing.db").string() + "\n[BROKEN]\nDRIVER=SQLITE\n";
     const auto file = temp.write("aliases.conf", text);
     AliasFileScope scope(file.string());
     struct Case

@@ -43,8 +43,10 @@ TEST_F(FbConnectionTest, OpenFailuresCarryTheClientsMessage)
         {"missing file", remoteName("absent.fdb"), {login, "password=" + env.password}, "I/O error"},
         {"wrong password", databaseName, {login, "password=wrong"}, "user name and password are not defined"},
         {"unknown user", databaseName, {"user_name=NOBODY", "password=x"}, "user name and password are not defined"},
-        {"stopped server", "127.0.0.1/" + std::to_string(unusedLoopbackPort()) + ":" + dir->file("test.fdb"),
-         {login, "password=" + env.password}, "Unable to complete network request to host"},
+        {"stopped server",
+         "127.0.0.1/" + std::to_string(unusedLoopbackPort()) + ":" + dir->file("test.fdb"),
+         {login, "password=" + env.password},
+         "Unable to complete network request to host"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -200,11 +200,12 @@ TEST_F(FbQueryTest, ReopenAfterChangingText)
     EXPECT_EQ(query.FieldByName("NAME").AsString(), "two");
 }
 
-TEST_F(FbQueryTest, ClosingTheDatabaseRollsBackAndClosesQueries)
+// Closing ends what is pending on the connection: Close commits it, destruction abandons it.
+TEST_F(FbQueryTest, ClosingCommitsPendingWorkAndClosesQueries)
 {
     TFbQuery query;
     query.Database = &db;
-    query.SQL = {"UPDATE T SET NAME = 'lost' WHERE ID = 1"};
+    query.SQL = {"UPDATE T SET NAME = 'kept' WHERE ID = 1"};
     query.ExecSQL();
     query.SQL = {"SELECT ID FROM T"};
     query.Open();
@@ -213,10 +214,18 @@ TEST_F(FbQueryTest, ClosingTheDatabaseRollsBackAndClosesQueries)
     EXPECT_FALSE(query.Active());
     EXPECT_FALSE(tr.InTransaction());
     db.Open();
-    EXPECT_EQ(scalar("SELECT NAME FROM T WHERE ID = 1"), "one");
+    EXPECT_EQ(scalar("SELECT NAME FROM T WHERE ID = 1"), "kept");
     // The query is usable again on the reopened connection.
     query.Open();
     EXPECT_EQ(query.FieldByName("ID").AsInteger(), 1);
+
+    {
+        TFbTransaction otherTr; // declared first so that the database goes first
+        TFbDatabase other;
+        openSecond(other, otherTr);
+        other.ExecuteImmediate(otherTr, "UPDATE T SET NAME = 'abandoned' WHERE ID = 2");
+    }
+    EXPECT_EQ(scalar("SELECT NAME FROM T WHERE ID = 2"), "two");
 }
 
 } // namespace

@@ -77,6 +77,15 @@ TEST_F(FbStatementTest, ParameterRecognitionOnAndOff)
         EXPECT_NE(std::string(e.what()).find("NEWNAME"), std::string::npos) << e.what();
         EXPECT_LT(e.sqlCode(), 0);
     }
+
+    // A placeholder written as "?" is a parameter either way, only without a name.
+    statement.SetSQL("UPDATE T SET NAME = ? WHERE ID = 2");
+    statement.Prepare();
+    EXPECT_EQ(statement.ParamCount(), 1);
+    EXPECT_TRUE(statement.ParamNames().empty());
+    statement.Execute();
+    tr.Commit();
+    EXPECT_EQ(scalar("SELECT COALESCE(NAME, '<null>') FROM T WHERE ID = 2"), "<null>");
 }
 
 // PSQL bodies use :name for their own variables; with recognition off they reach the server as written.
@@ -105,10 +114,8 @@ TEST_F(FbStatementTest, DialectOneAgainstDialectThree)
         const char* result; // nullptr: the server rejects it
     };
     const Case cases[] = {
-        {1, "SELECT 1/2 AS R FROM RDB$DATABASE", "0.5"},
-        {3, "SELECT 1/2 AS R FROM RDB$DATABASE", "0"},
-        {1, "SELECT \"abc\" AS R FROM RDB$DATABASE", "abc"},
-        {3, "SELECT \"abc\" AS R FROM RDB$DATABASE", nullptr},
+        {1, "SELECT 1/2 AS R FROM RDB$DATABASE", "0.5"},     {3, "SELECT 1/2 AS R FROM RDB$DATABASE", "0"},
+        {1, "SELECT \"abc\" AS R FROM RDB$DATABASE", "abc"}, {3, "SELECT \"abc\" AS R FROM RDB$DATABASE", nullptr},
         {3, "SELECT \"ID\" AS R FROM T WHERE ID = 2", "2"},
     };
     for (const Case& c : cases) {

@@ -13,7 +13,7 @@ namespace fbtest {
 // Connection settings exported by tests/support/servers/firebird.sh.
 struct FbServer
 {
-    std::string server; // "127.0.0.1/port"
+    std::string server;  // "127.0.0.1/port"
     std::string dataDir; // a directory the server's user can write
     std::string user;
     std::string password;
