@@ -279,6 +279,31 @@ TEST(FakeServerConnect, TimedConnectRefused)
     }
 }
 
+TEST(FakeServerConnect, TimedConnectExpires)
+{
+    // A listener that never accepts, its queue already full: further connects stay pending.
+    platform::net::TcpSocket listener, queued;
+    ASSERT_EQ(listener.open(), 0);
+    ASSERT_EQ(listener.bind("127.0.0.1", 0), 0);
+    ASSERT_EQ(listener.listen(0), 0);
+    const auto port = listener.localEndpoint().port;
+    queued.open();
+    ASSERT_EQ(queued.connect("127.0.0.1", port), 0);
+    TFtpClient client;
+    client.Host = "127.0.0.1";
+    client.Port = port;
+    NoticeLog log(client);
+    try {
+        client.Connect(true, 300);
+        ADD_FAILURE();
+    } catch (const EConnectTimeout& e) {
+        EXPECT_STREQ(e.what(), "Connect timed out.");
+    }
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"status 1 Connecting to 127.0.0.1. by handler",
+                                                     kDisconnecting, kDisconnected}));
+    EXPECT_FALSE(client.Connected());
+}
+
 TEST(FakeServerSession, TransferTypeSizeAndDirectories)
 {
     FakeFtpServer server([](Session& s) {
