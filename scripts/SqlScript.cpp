@@ -221,7 +221,7 @@ void TSqlScript::dispatch(TSqlStatementKind kind, const std::string& sql)
         break;
     case K::stmtRollbackSavePoint: {
         const auto tokens = statementTokens(sql);
-        scriptTransaction().RollbackSavepoint(tokens.back());
+        scriptTransaction().RollbackSavepoint(tokens.empty() ? std::string() : tokens.back());
         break;
     }
     case K::stmtReleaseSavePoint:
