@@ -11,6 +11,9 @@
 
 namespace runnertest {
 
+// The table most tests work on.
+inline const std::string createT = "CREATE TABLE T (ID INTEGER NOT NULL, NAME VARCHAR(20));";
+
 // A fresh database on the test server for every test, opened the way the script update opens
 // its databases: dialect 1, its transaction being both the database's default and the runner's.
 class RunnerTest : public ::testing::Test
