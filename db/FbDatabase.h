@@ -136,6 +136,7 @@ private:
     std::uint32_t m_handle = 0;
     void closeBound();
     void forget();
+    void requireActive() const;
 };
 
 // One column of a query's current row.

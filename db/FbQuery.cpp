@@ -44,7 +44,12 @@ void TFbQuery::Open()
     if (!m_core->isSelect())
         throw EFbError("The statement does not return a result set");
     m_core->active = true;
-    m_eof = !m_core->fetch();
+    try {
+        m_eof = !m_core->fetch();
+    } catch (const EFbError&) {
+        Close();
+        throw;
+    }
     if (m_eof) {
         for (TFbField& field : m_core->fields())
             field.m_value.reset();

@@ -82,65 +82,85 @@ void TFbTransaction::forget()
     m_handle = 0;
 }
 
+namespace {
+
+enum class Ending { Commit, Rollback, CommitRetaining, RollbackRetaining };
+
+// The four ways to end (or, retaining, to close a stretch of) a transaction differ only in the
+// client call and in whether the transaction and what is bound to it end too.
+void endTransaction(std::uint32_t& handle, Ending how)
+{
+    const auto& api = fbApi();
+    StatusVector sv;
+    switch (how) {
+    case Ending::Commit:
+        api.isc_commit_transaction(sv.get(), &handle);
+        break;
+    case Ending::Rollback:
+        api.isc_rollback_transaction(sv.get(), &handle);
+        break;
+    case Ending::CommitRetaining:
+        api.isc_commit_retaining(sv.get(), &handle);
+        break;
+    case Ending::RollbackRetaining:
+        api.isc_rollback_retaining(sv.get(), &handle);
+        break;
+    }
+    sv.check();
+}
+
+} // namespace
+
 void TFbTransaction::Commit()
 {
-    if (!m_handle)
-        throw EFbError("Transaction is not active");
+    requireActive();
     closeBound();
-    StatusVector sv;
-    fbApi().isc_commit_transaction(sv.get(), &m_handle);
-    sv.check();
+    endTransaction(m_handle, Ending::Commit);
     forget();
 }
 
 void TFbTransaction::Rollback()
 {
-    if (!m_handle)
-        throw EFbError("Transaction is not active");
+    requireActive();
     closeBound();
-    StatusVector sv;
-    fbApi().isc_rollback_transaction(sv.get(), &m_handle);
-    sv.check();
+    endTransaction(m_handle, Ending::Rollback);
     forget();
 }
 
 void TFbTransaction::CommitRetaining()
 {
-    if (!m_handle)
-        throw EFbError("Transaction is not active");
-    StatusVector sv;
-    fbApi().isc_commit_retaining(sv.get(), &m_handle);
-    sv.check();
+    requireActive();
+    endTransaction(m_handle, Ending::CommitRetaining);
 }
 
 void TFbTransaction::RollbackRetaining()
 {
+    requireActive();
+    endTransaction(m_handle, Ending::RollbackRetaining);
+}
+
+void TFbTransaction::requireActive() const
+{
     if (!m_handle)
         throw EFbError("Transaction is not active");
-    StatusVector sv;
-    fbApi().isc_rollback_retaining(sv.get(), &m_handle);
-    sv.check();
 }
 
 // Firebird 3's client has no savepoint calls; the SQL statements do the same in the transaction.
 void TFbTransaction::StartSavepoint(const std::string& name)
 {
-    if (!m_handle)
-        throw EFbError("Transaction is not active");
+    requireActive();
     m_activeDatabase->ExecuteImmediate(*this, "SAVEPOINT " + name);
 }
 
 void TFbTransaction::ReleaseSavepoint(const std::string& name)
 {
-    if (!m_handle)
-        throw EFbError("Transaction is not active");
+    requireActive();
     m_activeDatabase->ExecuteImmediate(*this, "RELEASE SAVEPOINT " + name);
 }
 
 void TFbTransaction::RollbackSavepoint(const std::string& name)
 {
-    if (!m_handle)
-        throw EFbError("Transaction is not active");
+    requireActive();
     m_activeDatabase->ExecuteImmediate(*this, "ROLLBACK TO SAVEPOINT " + name);
 }
 

@@ -97,6 +97,9 @@ RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $port
 CONF
     chown firebird:firebird "$work/run" "$work/data"
+    # The lock directory is shared by the server and embedded access (running as root here); the
+    # server must be able to use it whoever comes first.
+    [[ -d /tmp/firebird ]] || install -d -o firebird -g firebird -m 0770 /tmp/firebird
     # Firebird 3 lets a user create databases only with this grant, kept in the security
     # database; it is written through embedded access before the server holds that file.
     echo "create or alter user ROOT password '580417';
