@@ -1,7 +1,7 @@
 #include "shell/Unit1.h"
 
 #include "platform/core/Paths.h"
-#include "shell/Fonts.h"
+#include "shell/ScreenParts.h"
 #include "shell/Unit2.h"
 #include "widgets/Colors.h"
 #include "widgets/GradientPanel.h"
@@ -51,29 +51,9 @@ TForm1::TForm1(QWidget* owner) : platform::Form(owner)
     setFont(shell::pixelFont(QStringLiteral("MS Sans Serif"), 11));
     setClientSize(905, 610);
 
-    GradientPanel1 = new TGradientPanel(this);
-    GradientPanel1->setObjectName(QStringLiteral("GradientPanel1"));
-    GradientPanel1->setGeometry(0, 0, 906, 610);
-    GradientPanel1->setBeginColor(clGreen);
-    GradientPanel1->setEndColor(clBtnFace);
-    GradientPanel1->setCaption(QStringLiteral(" "));
-    GradientPanel1->setTextTop(5);
-    GradientPanel1->setTextLeft(12);
-
-    Label3D1 = new TLabel3D(this);
-    Label3D1->setObjectName(QStringLiteral("Label3D1"));
-    Label3D1->setAutoSize(false); // the design gives the label its size
-    Label3D1->setGeometry(6, 26, 889, 528);
-    Label3D1->setFont(shell::pixelFont(QStringLiteral("Verdana"), 73, true));
-    Label3D1->setFontColor(clWhite);
-    Label3D1->setTextStyle(tsRaised);
-    Label3D1->setShift(1);
-    Label3D1->setAlignment(taCenter);
-    Label3D1->setWordWrap(true);
-    Label3D1->setTransparent(true);
-    Label3D1->setBorder(false);
-    Label3D1->setColor(clBlack);
-    Label3D1->setCaption(
+    GradientPanel1 = shell::makeBackground(this, clGreen, QSize(906, 610));
+    Label3D1 = shell::makeWarning(
+        this, QRect(6, 26, 889, 528), 73, clWhite,
         QStringLiteral("FECHE TODOS OS APLICATIVOS ANTES DE FAZER A ATUALIZAÇÃO *inclusive os terminais**"));
 
     Label2 = makeLabel(this, "Label2", QStringLiteral("Darvell Lanovira"), 551, 0,

@@ -1,6 +1,6 @@
 #include "shell/Unit2.h"
 
-#include "shell/Fonts.h"
+#include "shell/ScreenParts.h"
 #include "widgets/Colors.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/Label3D.h"
@@ -15,28 +15,9 @@ TForm2::TForm2(QWidget* owner) : platform::Form(owner)
     setWindowTitle(QStringLiteral("Erro"));
     setClientSize(826, 266);
 
-    GradientPanel1 = new TGradientPanel(this);
-    GradientPanel1->setObjectName(QStringLiteral("GradientPanel1"));
-    GradientPanel1->setGeometry(0, 0, 914, 610);
-    GradientPanel1->setBeginColor(clMaroon);
-    GradientPanel1->setEndColor(clBtnFace);
-    GradientPanel1->setCaption(QStringLiteral(" "));
-    GradientPanel1->setTextTop(5);
-    GradientPanel1->setTextLeft(12);
-
-    Label3D1 = new TLabel3D(this);
-    Label3D1->setObjectName(QStringLiteral("Label3D1"));
-    Label3D1->setAutoSize(false); // the design gives the label its size
-    Label3D1->setGeometry(8, 0, 810, 232);
-    Label3D1->setFont(shell::pixelFont(QStringLiteral("Verdana"), 64, true));
-    Label3D1->setFontColor(clYellow);
-    Label3D1->setTextStyle(tsRaised);
-    Label3D1->setShift(1);
-    Label3D1->setAlignment(taCenter);
-    Label3D1->setWordWrap(true);
-    Label3D1->setTransparent(true);
-    Label3D1->setBorder(false);
-    Label3D1->setCaption(QStringLiteral("ERRO DE SCRIPT AVISAR DARVELL SISTEMAS"));
+    GradientPanel1 = shell::makeBackground(this, clMaroon, QSize(914, 610));
+    Label3D1 = shell::makeWarning(this, QRect(8, 0, 810, 232), 64, clYellow,
+                                  QStringLiteral("ERRO DE SCRIPT AVISAR DARVELL SISTEMAS"));
 
     Label1 = new QLabel(QStringLiteral("SCRIPT EM EXECUÇÃO SALVO:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

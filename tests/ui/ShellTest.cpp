@@ -162,3 +162,21 @@ TEST(MainLoop, EscapedExceptionGoesToTheErrorBoxAndTheProgramGoesOn)
     EXPECT_EQ(messages.messages().front().text, QStringLiteral("falhou"));
     EXPECT_EQ(messages.messages().front().caption, QStringLiteral("QuenbyUpdate"));
 }
+
+TEST(Screens, PaintTheirGradientUnderEverything)
+{
+    TForm1 form1;
+    TForm2 form2;
+    struct Case {
+        QWidget* screen;
+        QColor left; // first band: the begin colour
+    };
+    const Case cases[] = {{&form1, QColor(0, 128, 0)}, {&form2, QColor(128, 0, 0)}};
+    for (const Case& c : cases) {
+        const QImage image = c.screen->grab().toImage();
+        EXPECT_EQ(image.pixelColor(0, image.height() / 2).rgb(), c.left.rgb()) << c.screen->objectName().toStdString();
+        // The right edge lies near the button face colour (240, 240, 240).
+        const QColor right = image.pixelColor(image.width() - 1, 3);
+        EXPECT_GT(right.green(), 200) << c.screen->objectName().toStdString();
+    }
+}
