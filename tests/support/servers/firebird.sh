@@ -6,22 +6,11 @@
 # bind address and port; the packaged configuration is left untouched. The test user ROOT
 # (password 580417) is created in the security database through the SYSDBA password.
 set -u
-
-cmd=${1:-}
-state=${2:-}
-if [[ -z "$cmd" || -z "$state" ]]; then
-    echo "usage: $0 start|stop STATE_DIR" >&2
-    exit 2
-fi
-mkdir -p "$state"
-state=$(cd "$state" && pwd)
+# shellcheck source=db-common.bash
+source "$(dirname "$0")/db-common.bash"
 log="$state/firebird.log"
 fbroot_pkg=/usr/lib/x86_64-linux-gnu/firebird/3.0
 [[ -d "$fbroot_pkg" ]] || fbroot_pkg=$(dirname "$(dirname "$(readlink -f /usr/lib/*/libfbclient.so.2)")")/firebird/3.0
-
-port_free() {
-    ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
 
 stop() {
     if [[ -f "$state/work_dir" ]]; then
@@ -42,17 +31,9 @@ stop() {
                 local children
                 children=$(pgrep -P "$guard" || true)
                 kill "$guard" 2>/dev/null
-                for _ in $(seq 1 50); do
-                    kill -0 "$guard" 2>/dev/null || break
-                    sleep 0.2
-                done
-                kill -9 "$guard" 2>/dev/null || true
+                wait_gone "$guard"
                 for child in $children; do
-                    for _ in $(seq 1 50); do
-                        kill -0 "$child" 2>/dev/null || break
-                        sleep 0.2
-                    done
-                    kill -9 "$child" 2>/dev/null || true
+                    wait_gone "$child"
                 done
             fi
         fi
@@ -70,14 +51,11 @@ start() {
         echo "firebird: no SYSDBA password in /etc/firebird/3.0/SYSDBA.password" >>"$log"
         return 1
     fi
-    local port=3050
-    while ! port_free "$port"; do
-        port=$((port + 1))
-        if ((port > 3150)); then
-            echo "firebird: no free port" >>"$log"
-            return 1
-        fi
-    done
+    local port
+    if ! port=$(free_port_from 3050); then
+        echo "firebird: no free port" >>"$log"
+        return 1
+    fi
     # The firebird user must reach the root and data directories, so they live in a
     # world-traversable directory of their own rather than under STATE_DIR.
     local work
@@ -145,16 +123,4 @@ drop database;" | isql-fb -q -bail >>"$log" 2>&1; then
     echo "export QUENBY_FB_DATA_DIR=$work/data"
 }
 
-case "$cmd" in
-start)
-    if ! start; then
-        echo "firebird: start failed, see $log" >&2
-        exit 1
-    fi
-    ;;
-stop) stop ;;
-*)
-    echo "usage: $0 start|stop STATE_DIR" >&2
-    exit 2
-    ;;
-esac
+dispatch firebird "$log"

@@ -5,24 +5,13 @@
 # The catalogue database holds the tables scripts and principal, empty; tests fill what they
 # need. The test user may also create and drop databases named quenby_test_*.
 set -u
-
-cmd=${1:-}
-state=${2:-}
-if [[ -z "$cmd" || -z "$state" ]]; then
-    echo "usage: $0 start|stop STATE_DIR" >&2
-    exit 2
-fi
-mkdir -p "$state"
-state=$(cd "$state" && pwd)
+# shellcheck source=db-common.bash
+source "$(dirname "$0")/db-common.bash"
 log="$state/mariadb.log"
 
 user=quenbycat1
 password=Cat4logo-Quenby-18
 database=lanovira_check
-
-port_free() {
-    ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
 
 stop() {
     [[ -f "$state/work_dir" ]] || return 0
@@ -34,17 +23,10 @@ stop() {
     local safe_pid server_pid
     safe_pid=$(cat "$state/safe_pid" 2>/dev/null)
     server_pid=$(cat "$work/mysqld.pid" 2>/dev/null)
+    # After the shutdown request; a server still running 10 s later is killed.
     for pid in $server_pid $safe_pid; do
         [[ "$pid" =~ ^[0-9]+$ ]] || continue
-        for _ in $(seq 1 100); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.2
-        done
-        if kill -0 "$pid" 2>/dev/null; then
-            kill "$pid" 2>/dev/null
-            sleep 1
-            kill -9 "$pid" 2>/dev/null || true
-        fi
+        wait_gone "$pid"
     done
     cp "$work/mariadbd.err" "$state/" 2>/dev/null || true
     [[ "$work" == /tmp/quenby-mariadb.* ]] && rm -rf "$work"
@@ -54,14 +36,11 @@ stop() {
 
 start() {
     stop
-    local port=3306
-    while ! port_free "$port"; do
-        port=$((port + 1))
-        if ((port > 3400)); then
-            echo "mariadb: no free port" >>"$log"
-            return 1
-        fi
-    done
+    local port
+    if ! port=$(free_port_from 3306); then
+        echo "mariadb: no free port" >>"$log"
+        return 1
+    fi
     # The mysql user must reach the data directory and the socket.
     local work
     work=$(mktemp -d /tmp/quenby-mariadb.XXXXXX) || return 1
@@ -124,16 +103,4 @@ SQL
     echo "export QUENBY_MYSQL_SOCKET=$work/mysqld.sock"
 }
 
-case "$cmd" in
-start)
-    if ! start; then
-        echo "mariadb: start failed, see $log" >&2
-        exit 1
-    fi
-    ;;
-stop) stop ;;
-*)
-    echo "usage: $0 start|stop STATE_DIR" >&2
-    exit 2
-    ;;
-esac
+dispatch mariadb "$log"
