@@ -40,9 +40,11 @@ void TFbQuery::Open()
     Close();
     m_core->text = joinLines(SQL);
     m_core->paramCheck = ParamCheck;
-    m_core->execute();
+    // Checked before running: a statement without rows must not take effect through Open.
+    m_core->prepare();
     if (!m_core->isSelect())
         throw EFbError("The statement does not return a result set");
+    m_core->execute();
     m_core->active = true;
     try {
         m_eof = !m_core->fetch();

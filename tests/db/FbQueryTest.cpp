@@ -143,13 +143,16 @@ TEST_F(FbQueryTest, ExecSqlRunsWithoutResultAndRejectsEmptyText)
     }
 }
 
-TEST_F(FbQueryTest, OpenOnStatementWithoutResultRaises)
+TEST_F(FbQueryTest, OpenOnStatementWithoutResultRaisesBeforeRunningIt)
 {
     TFbQuery query;
     query.Database = &db;
-    query.SQL = {"UPDATE T SET NAME = NAME"};
+    query.SQL = {"UPDATE T SET NAME = 'changed'"};
     EXPECT_THROW(query.Open(), EFbError);
     EXPECT_FALSE(query.Active());
+    if (tr.InTransaction())
+        tr.Commit();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T WHERE NAME = 'changed'"), "0");
 }
 
 // The two binding rules: database only -> its default transaction; transaction only -> its database.
@@ -201,6 +204,15 @@ TEST_F(FbQueryTest, ReopenAfterChangingText)
 }
 
 // Closing ends what is pending on the connection: Close commits it, destruction abandons it.
+TEST_F(FbQueryTest, LocalhostNameReachesTheServer)
+{
+    TFbDatabase other;
+    other.DatabaseName = "localhost/" + env.server.substr(env.server.find('/') + 1) + ":" + dir->file("test.fdb");
+    other.Params = db.Params;
+    other.Open();
+    EXPECT_TRUE(other.Connected());
+}
+
 TEST_F(FbQueryTest, ClosingCommitsPendingWorkAndClosesQueries)
 {
     TFbQuery query;
