@@ -126,8 +126,12 @@ TDatabase::~TDatabase() = default;
 
 void TDatabase::Open()
 {
-    if (m_connection)
-        return;
+    if (m_connection) {
+        if (AliasName == m_connectedAlias)
+            return;
+        throw EDatabaseError("Cannot open alias " + AliasName + ": the database is still open on alias " +
+                             m_connectedAlias);
+    }
     const std::string path = AliasRegistry::defaultPath();
     const AliasRegistry registry = AliasRegistry::load(path);
     const AliasEntry* entry = registry.find(AliasName);
@@ -149,6 +153,7 @@ void TDatabase::Open()
         m_connection = detail::connectSqlite(settings);
         break;
     }
+    m_connectedAlias = AliasName;
 }
 
 void TDatabase::Close()

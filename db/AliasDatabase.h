@@ -52,7 +52,8 @@ public:
     bool LoginPrompt = false;
 
     // Connects through the alias's driver; raises EDatabaseError (EUnknownAlias for an alias
-    // that is not defined). Opening an open database does nothing.
+    // that is not defined). Opening an open database does nothing, unless AliasName has changed
+    // since: that raises rather than leave the old connection in place.
     void Open();
     void Close();
     bool Connected() const;
@@ -62,6 +63,7 @@ public:
 
 private:
     std::unique_ptr<detail::Connection> m_connection;
+    std::string m_connectedAlias;
 };
 
 class TTable;

@@ -39,6 +39,10 @@ public:
         unsigned int timeout = 10;
         mysql_optionsv(m_mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
         mysql_optionsv(m_mysql.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        // The catalogue connection stays open through a whole update run, longer than many
+        // servers keep an idle session; every use is a single statement, so reconnecting is safe.
+        my_bool reconnect = 1;
+        mysql_optionsv(m_mysql.get(), MYSQL_OPT_RECONNECT, &reconnect);
         if (!mysql_real_connect(m_mysql.get(), host.c_str(), settings.user.c_str(), settings.password.c_str(),
                                 database.empty() ? nullptr : database.c_str(), port, nullptr, 0))
             throw EDatabaseError(mysql_error(m_mysql.get()));

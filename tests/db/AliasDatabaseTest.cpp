@@ -297,6 +297,37 @@ TEST_P(AliasDatabaseTest, TextLinesSurviveTheRoundTrip)
     }
 }
 
+TEST_P(AliasDatabaseTest, ReopeningUnderAnotherAliasRaises)
+{
+    database.Open(); // same alias: nothing happens
+    EXPECT_TRUE(database.Connected());
+    database.AliasName = "ELSEWHERE";
+    EXPECT_THROW(database.Open(), EDatabaseError);
+    database.Close();
+    EXPECT_THROW(database.Open(), EUnknownAlias);
+    database.AliasName = "ERP";
+    database.Open();
+    EXPECT_TRUE(database.Connected());
+}
+
+// The catalogue connection outlives a server-side disconnect (an idle timeout, a restart).
+using AliasMySqlTest = AliasDatabaseTest;
+
+TEST_P(AliasMySqlTest, ReconnectsAfterTheServerDroppedTheSession)
+{
+    TQuery query;
+    query.Database = &database;
+    query.SQL = {"SELECT CONNECTION_ID() AS id"};
+    query.Open();
+    const std::string id = query.FieldByName("id").AsString();
+    TQuery kill;
+    kill.Database = &catalogue;
+    kill.SQL = {"KILL " + id};
+    kill.ExecSQL();
+    query.Open();
+    EXPECT_NE(query.FieldByName("id").AsString(), id);
+}
+
 // SQLite has no login; the servers refuse a wrong password with their own message.
 using AliasLoginTest = AliasDatabaseTest;
 
@@ -318,6 +349,7 @@ TEST_P(AliasLoginTest, WrongPasswordIsRefused)
 
 INSTANTIATE_TEST_SUITE_P(Drivers, AliasDatabaseTest,
                          testing::Values(Backend::Sqlite, Backend::MySql, Backend::Firebird), backendName);
+INSTANTIATE_TEST_SUITE_P(Server, AliasMySqlTest, testing::Values(Backend::MySql), backendName);
 INSTANTIATE_TEST_SUITE_P(Servers, AliasLoginTest, testing::Values(Backend::MySql, Backend::Firebird), backendName);
 
 } // namespace
