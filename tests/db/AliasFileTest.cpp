@@ -49,6 +49,23 @@ TEST(AliasFile, ParsesSectionsAndNormalisesLines)
     EXPECT_EQ(registry.find("MULTFOLHA"), nullptr);
 }
 
+// The example in db/README.md, kept as a file so that the documentation cannot drift.
+TEST(AliasFile, DocumentedExample)
+{
+    const std::string path = std::string(QUENBY_TEST_DATA) + "/db/aliases.conf";
+    const std::string readme = readFile(std::string(QUENBY_TEST_DATA) + "/../../db/README.md");
+    const std::string example = readFile(path);
+    EXPECT_NE(readme.find("```\n" + example + "```"), std::string::npos) << "README example differs from " << path;
+
+    AliasFileScope scope(path);
+    EXPECT_EQ(AliasParam("MULTLANOVIRA", "SERVER NAME"), "/srv/lanovira/multempresa.db");
+    EXPECT_EQ(AliasParam("matriz", "SERVER NAME"), "localhost:/srv/lanovira/matriz.fdb");
+    EXPECT_EQ(AliasParam("Check", "PORT"), "3306");
+    const AliasRegistry registry = AliasRegistry::load(path);
+    ASSERT_EQ(registry.entries().size(), 3u);
+    EXPECT_EQ(registry.find("CHECK")->driver, AliasDriver::MySql);
+}
+
 TEST(AliasFile, MalformedFilesNameTheFileAndLine)
 {
     struct Case
