@@ -121,45 +121,40 @@ void StatementCore::prepare()
     sv.check();
     m_preparedDatabase = &db;
     db.m_registry->statements.push_back(this);
+    // Any failure from here on leaves nothing half prepared.
+    auto check = [&] {
+        if (sv.status[1]) {
+            unprepare();
+            sv.check();
+        }
+    };
 
     std::vector<std::string> names;
     const std::string sent = paramCheck ? recognizeParams(text, names) : text;
     const auto dialect = static_cast<unsigned short>(db.SQLDialect);
     m_out = allocateXsqlda(16);
     api.isc_dsql_prepare(sv.get(), &tr.m_handle, &m_stmt, 0, sent.c_str(), dialect, m_out.get());
-    if (sv.status[1]) {
-        unprepare();
-        sv.check();
-    }
+    check();
     if (m_out->sqld > m_out->sqln) {
         m_out = allocateXsqlda(m_out->sqld);
         api.isc_dsql_describe(sv.get(), &m_stmt, dialect, m_out.get());
-        if (sv.status[1]) {
-            unprepare();
-            sv.check();
-        }
+        check();
     }
     m_in = allocateXsqlda(16);
     api.isc_dsql_describe_bind(sv.get(), &m_stmt, dialect, m_in.get());
-    if (!sv.status[1] && m_in->sqld > m_in->sqln) {
+    check();
+    if (m_in->sqld > m_in->sqln) {
         m_in = allocateXsqlda(m_in->sqld);
         api.isc_dsql_describe_bind(sv.get(), &m_stmt, dialect, m_in.get());
-    }
-    if (sv.status[1]) {
-        unprepare();
-        sv.check();
+        check();
     }
     const char info[] = {isc_info_sql_stmt_type};
     char result[16] = {};
     api.isc_dsql_sql_info(sv.get(), &m_stmt, sizeof info, info, sizeof result, result);
-    if (sv.status[1]) {
-        unprepare();
-        sv.check();
-    }
-    m_type =
-        result[0] == isc_info_sql_stmt_type
-            ? static_cast<int>(api.isc_vax_integer(result + 3, static_cast<short>(api.isc_vax_integer(result + 1, 2))))
-            : 0;
+    check();
+    // The reply: item, two-byte length, value.
+    const auto length = static_cast<short>(std::clamp<ISC_LONG>(api.isc_vax_integer(result + 1, 2), 0, 4));
+    m_type = result[0] == isc_info_sql_stmt_type ? static_cast<int>(api.isc_vax_integer(result + 3, length)) : 0;
 
     bindBuffers(m_out.get(), m_outBuffers, m_outNulls, false);
     // Recognised parameters are never assigned here: they travel as NULL.
