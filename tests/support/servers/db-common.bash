@@ -24,6 +24,17 @@ free_port_from() {
     echo "$port"
 }
 
+# Makes /tmp/quenby-NAME.XXXXXX, readable by all (servers run as their own users and must reach
+# it, which a STATE_DIR below a private directory would not allow), records it in
+# STATE_DIR/work_dir and prints it.
+make_work_dir() {
+    local work
+    work=$(mktemp -d "/tmp/quenby-$1.XXXXXX") || return 1
+    chmod 755 "$work"
+    echo "$work" >"$state/work_dir"
+    echo "$work"
+}
+
 # Waits up to 10 s for a process to end, then kills it.
 wait_gone() {
     local pid=$1

@@ -56,12 +56,8 @@ start() {
         echo "firebird: no free port" >>"$log"
         return 1
     fi
-    # The firebird user must reach the root and data directories, so they live in a
-    # world-traversable directory of their own rather than under STATE_DIR.
     local work
-    work=$(mktemp -d /tmp/quenby-fb.XXXXXX) || return 1
-    echo "$work" >"$state/work_dir"
-    chmod 755 "$work"
+    work=$(make_work_dir fb) || return 1
     mkdir -p "$work/root" "$work/run" "$work/data"
     for f in UDF plugins lib include firebird.msg databases.conf plugins.conf fbtrace.conf; do
         [[ -e "$fbroot_pkg/$f" ]] && ln -sfn "$fbroot_pkg/$f" "$work/root/$f"

@@ -41,11 +41,8 @@ start() {
         echo "mariadb: no free port" >>"$log"
         return 1
     fi
-    # The mysql user must reach the data directory and the socket.
     local work
-    work=$(mktemp -d /tmp/quenby-mariadb.XXXXXX) || return 1
-    echo "$work" >"$state/work_dir"
-    chmod 755 "$work"
+    work=$(make_work_dir mariadb) || return 1
     mkdir -p "$work/data" "$work/tmp"
     chown mysql:mysql "$work" "$work/data" "$work/tmp"
     mariadb-install-db --no-defaults --user=mysql --datadir="$work/data" --skip-test-db \
