@@ -23,7 +23,7 @@ class TFbDatabase;
 
 namespace detail {
 class StatementCore;
-class Registry;
+struct Registry;
 } // namespace detail
 
 // Database counters read through isc_database_info. Per-table figures are summed over all tables.

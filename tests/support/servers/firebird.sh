@@ -6,8 +6,8 @@
 # bind address and port; the packaged configuration is left untouched. The test user ROOT
 # (password 580417) is created in the security database through the SYSDBA password.
 set -u
-# shellcheck source=db-common.bash
-source "$(dirname "$0")/db-common.bash"
+# shellcheck source=common.bash
+source "$(dirname "$0")/common.bash"
 log="$state/firebird.log"
 fbroot_pkg=/usr/lib/x86_64-linux-gnu/firebird/3.0
 [[ -d "$fbroot_pkg" ]] || fbroot_pkg=$(dirname "$(dirname "$(readlink -f /usr/lib/*/libfbclient.so.2)")")/firebird/3.0

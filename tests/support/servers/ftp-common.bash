@@ -1,32 +1,13 @@
-# Shared by pyftpdlib.sh and vsftpd.sh (sourced, not run): free-port test, stopping the
+# Shared by pyftpdlib.sh and vsftpd.sh (sourced after common.bash, not run): stopping the
 # server recorded in STATE_DIR/pid, and the files both servers serve to the FTP tests.
 
-port_free() {
-    ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
-}
-
-# Picks the first free port from $1 on (at most 100 tried); prints it.
-free_port_from() {
-    local port=$1
-    while ! port_free "$port"; do
-        port=$((port + 1))
-        ((port <= $1 + 100)) || return 1
-    done
-    echo "$port"
-}
-
-stop_recorded() {
-    local state=$1
+stop() {
     if [[ -f "$state/pid" ]]; then
         local pid
         pid=$(cat "$state/pid")
         if [[ "$pid" =~ ^[0-9]+$ ]] && kill -0 "$pid" 2>/dev/null; then
             kill "$pid" 2>/dev/null
-            for _ in $(seq 1 50); do
-                kill -0 "$pid" 2>/dev/null || break
-                sleep 0.1
-            done
-            kill -9 "$pid" 2>/dev/null || true
+            wait_gone "$pid"
         fi
         rm -f "$state/pid"
     fi

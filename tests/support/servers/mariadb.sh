@@ -5,8 +5,8 @@
 # The catalogue database holds the tables scripts and principal, empty; tests fill what they
 # need. The test user may also create and drop databases named quenby_test_*.
 set -u
-# shellcheck source=db-common.bash
-source "$(dirname "$0")/db-common.bash"
+# shellcheck source=common.bash
+source "$(dirname "$0")/common.bash"
 log="$state/mariadb.log"
 
 user=quenbycat1

@@ -6,21 +6,11 @@
 # (65536 bytes), big.bin (3 MiB) and sub/inner.txt.
 set -u
 
-cmd=${1:-}
-state=${2:-}
-if [[ -z "$cmd" || -z "$state" ]]; then
-    echo "usage: $0 start|stop STATE_DIR" >&2
-    exit 2
-fi
-mkdir -p "$state"
-state=$(cd "$state" && pwd)
-log="$state/pyftpdlib.log"
+# shellcheck source=common.bash
+source "$(dirname "$0")/common.bash"
 # shellcheck source=ftp-common.bash
 source "$(dirname "$0")/ftp-common.bash"
-
-stop() {
-    stop_recorded "$state"
-}
+log="$state/pyftpdlib.log"
 
 user=quenby
 pass=ftp-test-580417
@@ -47,11 +37,4 @@ start() {
     echo "export QUENBY_PYFTPD_ROOT=$root"
 }
 
-case "$cmd" in
-start) start ;;
-stop) stop ;;
-*)
-    echo "usage: $0 start|stop STATE_DIR" >&2
-    exit 2
-    ;;
-esac
+dispatch pyftpdlib "$log"

@@ -7,21 +7,11 @@
 # written into STATE_DIR; the packaged /etc/vsftpd.conf is not used.
 set -u
 
-cmd=${1:-}
-state=${2:-}
-if [[ -z "$cmd" || -z "$state" ]]; then
-    echo "usage: $0 start|stop STATE_DIR" >&2
-    exit 2
-fi
-mkdir -p "$state"
-state=$(cd "$state" && pwd)
-log="$state/vsftpd.log"
+# shellcheck source=common.bash
+source "$(dirname "$0")/common.bash"
 # shellcheck source=ftp-common.bash
 source "$(dirname "$0")/ftp-common.bash"
-
-stop() {
-    stop_recorded "$state"
-}
+log="$state/vsftpd.log"
 
 start() {
     stop
@@ -69,11 +59,4 @@ CONF
     echo "export QUENBY_VSFTPD_ROOT=$root"
 }
 
-case "$cmd" in
-start) start ;;
-stop) stop ;;
-*)
-    echo "usage: $0 start|stop STATE_DIR" >&2
-    exit 2
-    ;;
-esac
+dispatch vsftpd "$log"

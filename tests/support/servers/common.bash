@@ -1,4 +1,4 @@
-# Shared by firebird.sh and mariadb.sh (sourced, not run): arguments, free ports, waiting for a
+# Shared by every server script here (sourced, not run): arguments, free ports, waiting for a
 # process to end, and the start/stop dispatch. The sourcing script defines start and stop.
 
 cmd=${1:-}

@@ -1,0 +1,51 @@
+// Alias files are edited by hand on customers' machines: whatever they hold must end in a
+// registry or in EAliasFileError, and AliasParam must cope with every value length.
+#include "db/Aliases.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string aliasFile()
+{
+    static const std::string path = [] {
+        char name[] = "/tmp/quenby-fuzz-aliases-XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd >= 0)
+            close(fd);
+        setenv("QUENBY_ALIASES", name, 1);
+        return std::string(name);
+    }();
+    return path;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    db::AliasRegistry registry;
+    try {
+        registry = db::AliasRegistry::parse(text, "fuzz.conf");
+    } catch (const db::EAliasFileError&) {
+        return 0;
+    }
+    for (const db::AliasEntry& entry : registry.entries())
+        if (registry.find(entry.name) == nullptr)
+            std::abort(); // every parsed alias must be found again by its own name
+
+    if (FILE* f = std::fopen(aliasFile().c_str(), "wb")) {
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    for (const db::AliasEntry& entry : registry.entries()) {
+        const std::string value = db::AliasParam(entry.name, "SERVER NAME");
+        if (value.size() > 100)
+            std::abort(); // values are cut to 100 characters
+    }
+    return 0;
+}
