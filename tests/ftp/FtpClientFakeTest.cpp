@@ -6,6 +6,8 @@
 #include "tests/ftp/FtpClientTestSupport.h"
 #include "tests/support/TempDir.h"
 
+#include "tests/support/PrintCase.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -65,6 +67,7 @@ struct ConnectCase
     std::string error; // empty: Connect succeeds
     std::string system;
 };
+QUENBY_PRINT_CASE_BY_NAME(ConnectCase)
 
 const ConnectCase kConnectCases[] = {
     {"421 at connect", [](Session& s) { s.send("421 Too many users\r\n"); }, {}, "Too many users\r\n", ""},
@@ -389,6 +392,7 @@ struct FailureCase
     std::function<void(TFtpClient&, std::uint16_t serverPort)> act;
     std::string message;
 };
+QUENBY_PRINT_CASE_BY_NAME(FailureCase)
 
 const FailureCase kFailures[] = {
     {"read timeout",

@@ -6,6 +6,8 @@
 #include "platform/net/SocketErrors.h"
 #include "tests/ftp/FtpClientTestSupport.h"
 
+#include "tests/support/PrintCase.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -37,6 +39,7 @@ struct ReplyCase
     std::vector<std::string> text;
     std::size_t linesUsed;
 };
+QUENBY_PRINT_CASE_BY_NAME(ReplyCase)
 
 const ReplyCase kReplies[] = {
     {"single", {"220 Ready"}, 220, "220", {"Ready"}, 1},

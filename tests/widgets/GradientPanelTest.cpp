@@ -1,6 +1,8 @@
 #include "widgets/GradientPanel.h"
 #include "Pixels.h"
 
+#include "tests/support/PrintCase.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -42,6 +44,7 @@ struct GradientCase
     QColor leftColumn;
     QColor rightColumn;
 };
+QUENBY_PRINT_CASE_BY_NAME(GradientCase)
 
 class GradientBands : public ::testing::TestWithParam<GradientCase>
 {

@@ -1,6 +1,8 @@
 #include "Pixels.h"
 #include "widgets/Label3D.h"
 
+#include "tests/support/PrintCase.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +115,7 @@ struct ToneCase
     int offset; // +1: the forward copy, -1: the backward copy
     QColor expected;
 };
+QUENBY_PRINT_CASE_BY_NAME(ToneCase)
 
 class Label3DMarkupTones : public ::testing::TestWithParam<ToneCase>
 {

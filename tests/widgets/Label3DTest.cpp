@@ -1,6 +1,8 @@
 #include "widgets/Label3D.h"
 #include "Pixels.h"
 
+#include "tests/support/PrintCase.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -36,6 +38,7 @@ struct CopyCase
     std::optional<QColor> backward; // copy at (-Shift, -Shift)
     QColor text;
 };
+QUENBY_PRINT_CASE_BY_NAME(CopyCase)
 
 class Label3DCopies : public ::testing::TestWithParam<CopyCase>
 {
