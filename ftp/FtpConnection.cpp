@@ -148,7 +148,7 @@ std::size_t TTcpConnection::receive(bool raiseOnClose, std::size_t limit)
         if (!ready)
             throw EReadTimeout();
     }
-    std::size_t want = std::max<std::size_t>(std::min(RecvBufferSize, limit), 1);
+    const std::size_t want = std::max<std::size_t>(limit == kNoLimit ? RecvBufferSize : limit, 1);
     std::size_t got = 0;
     if (int err = socket.receive(m_buffer.reserveTail(want), want, got)) {
         if (err == net::kShutdown || err == net::kConnectionAborted) {
@@ -260,16 +260,18 @@ void TTcpConnection::ReadStream(TStream& destination)
             consume(held.size());
         }
         const std::size_t block = std::max<std::size_t>(RecvBufferSize, 1);
+        // The socket is read several blocks at a time, which saves system calls on fast
+        // links; blocks still leave the buffer, and are counted, one at a time.
+        const std::size_t readAhead = 8 * block;
         bool open = true;
         while (open) {
             while (m_buffer.size() < block) {
-                // Asking only for the rest of the block keeps the buffer from shifting bytes.
-                if (receive(false, block - m_buffer.size()) == 0) {
+                if (receive(false, readAhead - m_buffer.size()) == 0) {
                     open = false;
                     break;
                 }
             }
-            if (open) {
+            while (m_buffer.size() >= block) {
                 destination.Write(m_buffer.view().data(), block);
                 consume(block);
             }

@@ -93,8 +93,10 @@ private:
         std::int64_t position = 0;
     };
 
-    // Receives once; returns the bytes added (0 when the peer closed and no exception was wanted).
-    std::size_t receive(bool raiseOnClose, std::size_t limit = SIZE_MAX);
+    static constexpr std::size_t kNoLimit = SIZE_MAX;
+    // Receives once, up to limit bytes (RecvBufferSize when no limit is given); returns the
+    // bytes added (0 when the peer closed and no exception was wanted).
+    std::size_t receive(bool raiseOnClose, std::size_t limit = kNoLimit);
     void handlePeerClosed();
     void consume(std::size_t n);
     void closeSocket();
