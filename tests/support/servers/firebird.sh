@@ -59,18 +59,26 @@ start() {
     local work
     work=$(make_work_dir fb) || return 1
     mkdir -p "$work/root" "$work/run" "$work/data"
-    for f in UDF plugins lib include firebird.msg databases.conf plugins.conf fbtrace.conf; do
+    for f in UDF plugins lib include firebird.msg plugins.conf fbtrace.conf; do
         [[ -e "$fbroot_pkg/$f" ]] && ln -sfn "$fbroot_pkg/$f" "$work/root/$f"
     done
     # Character sets load only from a module that really lies under the root's intl directory.
     cp -rL "$fbroot_pkg/intl" "$work/root/intl"
     chmod -R a+rX "$work/root"
+    # A security database of its own: a server holds that file exclusively, so two servers
+    # (or one left over from a run by hand) sharing the system's would break each other's logins.
+    cp /var/lib/firebird/3.0/system/security3.fdb "$work/root/security3.fdb" || return 1
+    cat >"$work/root/databases.conf" <<CONF
+security.db = $work/root/security3.fdb
+CONF
     cat >"$work/root/firebird.conf" <<CONF
 UdfAccess = None
 RemoteBindAddress = 127.0.0.1
 RemoteServicePort = $port
+SecurityDatabase = $work/root/security3.fdb
 CONF
-    chown firebird:firebird "$work/run" "$work/data"
+    chown firebird:firebird "$work/run" "$work/data" "$work/root/security3.fdb"
+    chmod 660 "$work/root/security3.fdb"
     # The lock directory is shared by the server and embedded access (running as root here); the
     # server must be able to use it whoever comes first.
     [[ -d /tmp/firebird ]] || install -d -o firebird -g firebird -m 0770 /tmp/firebird
@@ -78,7 +86,7 @@ CONF
     # database; it is written through embedded access before the server holds that file.
     echo "create or alter user ROOT password '580417';
 grant create database to user ROOT;
-commit;" | isql-fb -q -user SYSDBA security.db >>"$log" 2>&1 ||
+commit;" | FIREBIRD="$work/root" isql-fb -q -user SYSDBA security.db >>"$log" 2>&1 ||
         echo "firebird: could not grant CREATE DATABASE to ROOT before start" >>"$log"
     chmod 1777 "$work/data"
     runuser -u firebird -- env FIREBIRD="$work/root" /usr/sbin/fbguard -daemon -forever \
