@@ -27,8 +27,7 @@ TGradientPanel* makeBackground(QWidget* screen, TColor beginColor, const QSize& 
     return panel;
 }
 
-TLabel3D* makeWarning(QWidget* screen, const QRect& geometry, int pixelHeight, TColor fontColor,
-                      const QString& caption)
+TLabel3D* makeWarning(QWidget* screen, const QRect& geometry, int pixelHeight, TColor fontColor, const QString& caption)
 {
     auto* label = new TLabel3D(screen);
     label->setObjectName(QStringLiteral("Label3D1"));

@@ -103,9 +103,8 @@ std::vector<DirEntry> findFiles(std::string_view mask)
     if (dirPart.empty() && isDriveSpec(text)) {
         dirPart = text.substr(0, 2);
     }
-    const std::string namePattern = dirPart.size() == 2 && isDriveSpec(dirPart) && slash == std::string::npos
-                                        ? text.substr(2)
-                                        : namePart;
+    const std::string namePattern =
+        dirPart.size() == 2 && isDriveSpec(dirPart) && slash == std::string::npos ? text.substr(2) : namePart;
 
     std::vector<DirEntry> entries;
     std::error_code ec;

@@ -21,7 +21,8 @@ std::filesystem::path toNativePath(std::string_view path);
 // True when the path (in either form) names an existing file or directory.
 bool pathExists(std::string_view path);
 
-struct DirEntry {
+struct DirEntry
+{
     std::string name;
     bool isDirectory = false;
 };

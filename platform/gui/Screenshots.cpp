@@ -17,8 +17,7 @@ class ScreenshotTaker : public QObject
 public:
     ScreenshotTaker(QObject* parent, QString dir, bool closeAfter)
         : QObject(parent), m_dir(std::move(dir)), m_closeAfter(closeAfter)
-    {
-    }
+    {}
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -40,7 +39,8 @@ private:
             return;
         QString name = target->objectName().isEmpty() ? QString::fromLatin1(target->metaObject()->className())
                                                       : target->objectName();
-        const QString file = QDir(m_dir).filePath(QStringLiteral("%1-%2.png").arg(++m_count, 2, 10, QLatin1Char('0')).arg(name));
+        const QString file =
+            QDir(m_dir).filePath(QStringLiteral("%1-%2.png").arg(++m_count, 2, 10, QLatin1Char('0')).arg(name));
         target->grab().save(file);
         if (m_closeAfter && target->isVisible())
             target->close();

@@ -11,7 +11,8 @@ namespace fs = std::filesystem;
 
 TEST(Wildcard, WindowsSearchRules)
 {
-    struct Case {
+    struct Case
+    {
         const char* mask;
         const char* name;
         bool match;
@@ -19,7 +20,7 @@ TEST(Wildcard, WindowsSearchRules)
     const Case cases[] = {
         {"SCRIPT_ERRO*.*", "SCRIPT_ERRO_DT_01-02-2026_HR_10-00-00 M-X.TXT", true},
         {"SCRIPT_ERRO*.*", "script_erro_x.txt", true},
-        {"SCRIPT_ERRO*.*", "SCRIPT_ERRO", true},      // no dot at all
+        {"SCRIPT_ERRO*.*", "SCRIPT_ERRO", true}, // no dot at all
         {"SCRIPT_ERRO*.*", "SCRIPT_ERR.TXT", false},
         {"SCRIPT_ERRO*.*", "XSCRIPT_ERRO.TXT", false},
         {"*.*", "anything", true},

@@ -17,7 +17,8 @@ public:
     MessageRecorder(const MessageRecorder&) = delete;
     MessageRecorder& operator=(const MessageRecorder&) = delete;
 
-    struct Message {
+    struct Message
+    {
         platform::MessageKind kind;
         QString caption;
         QString text;

@@ -22,7 +22,8 @@ TEST(ConfirmationScreen, ContinueNeedsBothBoxes)
 {
     TForm1 form;
     form.show();
-    struct Step {
+    struct Step
+    {
         QCheckBox* box;
         bool enabledAfter;
     };
@@ -30,8 +31,7 @@ TEST(ConfirmationScreen, ContinueNeedsBothBoxes)
         {form.CheckBox1, false}, // one box only
         {form.CheckBox2, true},  // both
         {form.CheckBox1, false}, // unticking either disables again
-        {form.CheckBox1, true},
-        {form.CheckBox2, false},
+        {form.CheckBox1, true},  {form.CheckBox2, false},
     };
     EXPECT_FALSE(form.BitBtn1->isEnabled());
     for (const Step& s : steps) {
@@ -96,9 +96,8 @@ protected:
 
 TEST_F(ProgramEntry, SairEndsWithoutDiscovery)
 {
-    whenWindowShows(&m_context, QStringLiteral("Form1"), [](QWidget* w) {
-        QTest::mouseClick(static_cast<TForm1*>(w)->Button3, Qt::LeftButton);
-    });
+    whenWindowShows(&m_context, QStringLiteral("Form1"),
+                    [](QWidget* w) { QTest::mouseClick(static_cast<TForm1*>(w)->Button3, Qt::LeftButton); });
     EXPECT_EQ(runProgram(), 0);
     EXPECT_NE(m_discoveryRuns, 1);
 }
@@ -129,7 +128,8 @@ TEST_F(ProgramEntry, FailureRecordShowsErrorScreenNamingTheFirstAndEnds)
         QTest::mouseClick(form->Button3, Qt::LeftButton);
     });
     EXPECT_EQ(runProgram(), 0);
-    EXPECT_EQ(shownText, QStringLiteral("SCRIPT EM EXECUÇÃO SALVO: script_erro_dt_07-03-2024_HR_14-05-09 B-FABRICA.TXT"));
+    EXPECT_EQ(shownText,
+              QStringLiteral("SCRIPT EM EXECUÇÃO SALVO: script_erro_dt_07-03-2024_HR_14-05-09 B-FABRICA.TXT"));
     EXPECT_NE(m_discoveryRuns, 1);
 }
 
@@ -167,7 +167,8 @@ TEST(Screens, PaintTheirGradientUnderEverything)
 {
     TForm1 form1;
     TForm2 form2;
-    struct Case {
+    struct Case
+    {
         QWidget* screen;
         QColor left; // first band: the begin colour
     };
