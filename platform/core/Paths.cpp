@@ -97,14 +97,16 @@ std::vector<DirEntry> findFiles(std::string_view mask)
     for (char& c : text)
         if (c == '\\')
             c = '/';
-    const std::size_t slash = text.find_last_of('/');
-    std::string dirPart = slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
-    const std::string namePart = slash == std::string::npos ? text : text.substr(slash + 1);
-    if (dirPart.empty() && isDriveSpec(text)) {
+    // "dir/mask", "C:mask" or a bare mask searched in the current directory.
+    std::string dirPart;
+    std::string namePattern = text;
+    if (const std::size_t slash = text.find_last_of('/'); slash != std::string::npos) {
+        dirPart = text.substr(0, slash + 1);
+        namePattern = text.substr(slash + 1);
+    } else if (isDriveSpec(text)) {
         dirPart = text.substr(0, 2);
+        namePattern = text.substr(2);
     }
-    const std::string namePattern =
-        dirPart.size() == 2 && isDriveSpec(dirPart) && slash == std::string::npos ? text.substr(2) : namePart;
 
     std::vector<DirEntry> entries;
     std::error_code ec;

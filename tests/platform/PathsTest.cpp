@@ -69,6 +69,9 @@ TEST_F(PathsTest, DriveLettersMapThroughThePrefixWithoutRegardToCase)
     EXPECT_EQ(platform::toNativePath("C:\\Program Files\\winrar\\WinRAR.exe"), exe);
     EXPECT_EQ(platform::toNativePath("c:/PROGRAM FILES/WINRAR/winrar.EXE"), exe);
     EXPECT_TRUE(platform::pathExists("C:\\program files\\winrar\\winrar.exe"));
+    const auto found = platform::findFiles("C:\\program files\\WINRAR\\*.EXE");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().name, "WinRAR.exe");
     // A name that does not exist yet keeps its spelling under the matched directories.
     EXPECT_EQ(platform::toNativePath("C:\\Program Files\\winrar\\new.txt"),
               m_dir.path() / "dosdevices/c:/Program Files/WinRAR/new.txt");
