@@ -21,6 +21,28 @@ namespace platform::net {
 
 namespace {
 
+bool parseDottedIPv4(const std::string& text, std::uint32_t& address)
+{
+    int parts = 0;
+    std::size_t i = 0;
+    address = 0;
+    for (;;) {
+        std::size_t start = i;
+        std::uint32_t value = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3)
+            value = value * 10 + static_cast<std::uint32_t>(text[i++] - '0');
+        if (i == start || value > 255)
+            return false;
+        address = address << 8 | value;
+        ++parts;
+        if (i == text.size())
+            return parts == 4;
+        if (text[i] != '.' || parts == 4)
+            return false;
+        ++i;
+    }
+}
+
 int lastError()
 {
     return socketErrorFromErrno(errno);
@@ -35,7 +57,12 @@ bool toAddress(const std::string& ip, std::uint16_t port, sockaddr_in& addr)
         addr.sin_addr.s_addr = htonl(INADDR_ANY);
         return true;
     }
-    return inet_pton(AF_INET, ip.c_str(), &addr.sin_addr) == 1;
+    // Not inet_pton: it refuses leading zeros ("127.000.000.001"), which are still decimal numbers.
+    std::uint32_t value = 0;
+    if (!parseDottedIPv4(ip, value))
+        return false;
+    addr.sin_addr.s_addr = htonl(value);
+    return true;
 }
 
 Endpoint fromAddress(const sockaddr_in& addr)
@@ -66,22 +93,8 @@ int pollRetrying(pollfd* fds, nfds_t count, int timeoutMs)
 
 bool isDottedIPv4(const std::string& text)
 {
-    int parts = 0;
-    std::size_t i = 0;
-    for (;;) {
-        std::size_t start = i;
-        int value = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - start < 3)
-            value = value * 10 + (text[i++] - '0');
-        if (i == start || value > 255)
-            return false;
-        ++parts;
-        if (i == text.size())
-            return parts == 4;
-        if (text[i] != '.' || parts == 4)
-            return false;
-        ++i;
-    }
+    std::uint32_t address = 0;
+    return parseDottedIPv4(text, address);
 }
 
 int resolveIPv4(const std::string& host, std::string& ip)

@@ -59,6 +59,25 @@ TEST(FakeServerConnect, NoticesCommandsAndGreeting)
     EXPECT_EQ(server.failure(), "");
 }
 
+TEST(FakeServerConnect, AddressesThatNeedNoLookup)
+{
+    // Each part is a decimal number, leading zeros or not.
+    for (const char* host : {"localhost", "127.0.0.1", "127.000.000.001", "127.0.0.01"}) {
+        SCOPED_TRACE(host);
+        FakeFtpServer server([](Session& s) { s.send("220 Hi\r\n"); });
+        TFtpClient client;
+        pointAt(client, server);
+        client.Host = host;
+        NoticeLog log(client);
+        client.Connect(false);
+        const std::string shown = std::string(host) == "localhost" ? "127.0.0.1" : host;
+        EXPECT_EQ(log.entries,
+                  (std::vector<std::string>{"status 1 Connecting to " + shown + ". by handler", kConnected}));
+        EXPECT_EQ(client.Socket()->Peer.ip, "127.0.0.1");
+        client.Disconnect();
+    }
+}
+
 struct ConnectCase
 {
     const char* name;
@@ -302,8 +321,8 @@ TEST(FakeServerConnect, TimedConnectExpires)
     } catch (const EConnectTimeout& e) {
         EXPECT_STREQ(e.what(), "Connect timed out.");
     }
-    EXPECT_EQ(log.entries, (std::vector<std::string>{"status 1 Connecting to 127.0.0.1. by handler",
-                                                     kDisconnecting, kDisconnected}));
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"status 1 Connecting to 127.0.0.1. by handler", kDisconnecting,
+                                                     kDisconnected}));
     EXPECT_FALSE(client.Connected());
 }
 
