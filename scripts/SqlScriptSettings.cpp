@@ -73,13 +73,15 @@ void TSqlScript::applySetting(const std::string& setting)
 
 void TSqlScript::setDialect(const std::string& value)
 {
-    m_sqlDialect = toInteger(value);
-    if (!m_database || m_database->SQLDialect == m_sqlDialect)
-        return;
-    if (m_database->Connected())
-        reconnect(m_sqlDialect);
-    else
-        m_database->SQLDialect = m_sqlDialect;
+    const int dialect = toInteger(value);
+    if (m_database && m_database->SQLDialect != dialect) {
+        if (m_database->Connected())
+            reconnect(dialect);
+        else
+            m_database->SQLDialect = dialect;
+    }
+    // Only a dialect that took effect is kept for CONNECT and CREATE DATABASE.
+    m_sqlDialect = dialect;
 }
 
 void TSqlScript::reconnect(int dialect)
@@ -89,8 +91,19 @@ void TSqlScript::reconnect(int dialect)
     // work in the end anyway, so keep it instead of losing it silently.
     commitPending(db);
     db.Close();
+    const int previous = db.SQLDialect;
     db.SQLDialect = dialect;
-    db.Open();
+    try {
+        db.Open();
+    } catch (const db::EFbError&) {
+        if (dialect == previous)
+            throw;
+        // A dialect the connection refuses must not leave the database closed for the statements
+        // and scripts that follow: reopen it as it was, then report the refusal.
+        db.SQLDialect = previous;
+        db.Open();
+        throw;
+    }
 }
 
 void TSqlScript::commitPending(db::TFbDatabase& db)

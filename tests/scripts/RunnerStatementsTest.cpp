@@ -61,6 +61,22 @@ TEST_F(RunnerTest, ADialectThatIsNotANumberEndsTheRunEvenWithAnErrorHandler)
     EXPECT_EQ(database.SQLDialect, 1);
 }
 
+TEST_F(RunnerTest, ADialectTheConnectionRefusesLeavesTheDatabaseOpenAsItWas)
+{
+    run({createT, "INSERT INTO T VALUES (1, 'one');"});
+    for (const char* dialect : {"2", "5"}) {
+        SCOPED_TRACE(dialect);
+        runner.SetScript({std::string("SET SQL DIALECT ") + dialect + ";"});
+        EXPECT_THROW(runner.Execute(), db::EFbError);
+        ASSERT_TRUE(database.Connected());
+        EXPECT_EQ(database.SQLDialect, 1);
+        EXPECT_EQ(runner.SQLDialect(), 3);
+    }
+    // The statements and scripts that follow still reach the database.
+    run({"INSERT INTO T VALUES (2, 'two');", "COMMIT;"});
+    EXPECT_EQ(committed("SELECT COUNT(*) FROM T"), "2");
+}
+
 TEST_F(RunnerTest, ReconnectKeepsTheScriptsWork)
 {
     run({createT, "INSERT INTO T VALUES (1, 'one');"});
