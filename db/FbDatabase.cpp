@@ -3,6 +3,8 @@
 #include "db/FbInternal.h"
 #include "db/FbParams.h"
 
+#include <algorithm>
+
 namespace db {
 
 using detail::fbApi;
@@ -38,8 +40,11 @@ void TFbDatabase::requireConnected() const
 
 void TFbDatabase::Open()
 {
-    if (m_handle)
-        return;
+    if (m_handle) {
+        if (m_attachedName.empty() || m_attachedName == DatabaseName)
+            return;
+        throw EFbError("Cannot open " + DatabaseName + ": the connection is still open on " + m_attachedName);
+    }
     if (DatabaseName.empty())
         throw EFbError("Database name is empty");
     if (SQLDialect != 1 && SQLDialect != 3)
@@ -52,6 +57,7 @@ void TFbDatabase::Open()
         m_handle = 0;
         sv.check();
     }
+    m_attachedName = DatabaseName;
 }
 
 void TFbDatabase::Close()
@@ -106,6 +112,7 @@ void TFbDatabase::CreateDatabase(const std::string& statement)
         m_handle = 0;
         sv.check();
     }
+    m_attachedName.clear();
 }
 
 void TFbDatabase::DropDatabase()
@@ -118,14 +125,85 @@ void TFbDatabase::DropDatabase()
     m_handle = 0;
 }
 
+namespace detail {
 namespace {
 
-std::int64_t readInt(const auto& api, const char* p, short length)
+// Info replies are little-endian whatever the platform; counters past 2^31 come as 8 bytes, which
+// isc_vax_integer cannot read.
+std::uint64_t littleEndian(const char* p, std::size_t length)
 {
-    return api.isc_vax_integer(p, length);
+    std::uint64_t value = 0;
+    for (std::size_t i = length; i-- > 0;)
+        value = (value << 8) | static_cast<unsigned char>(p[i]);
+    return value;
+}
+
+std::int64_t signedValue(const char* p, std::size_t length)
+{
+    if (length == 0 || length > 8)
+        throw EFbError("Malformed database information");
+    const std::uint64_t value = littleEndian(p, length);
+    const std::uint64_t sign = std::uint64_t{1} << (8 * length - 1);
+    // Sign-extend the shorter forms.
+    return length == 8 || !(value & sign) ? static_cast<std::int64_t>(value)
+                                          : static_cast<std::int64_t>(value | ~((sign << 1) - 1));
 }
 
 } // namespace
+
+bool parseDatabaseInfo(const char* buffer, std::size_t size, FbDatabaseCounters& counters)
+{
+    counters = FbDatabaseCounters();
+    std::size_t pos = 0;
+    while (pos < size) {
+        const char item = buffer[pos++];
+        if (item == isc_info_end)
+            return false;
+        if (item == isc_info_truncated)
+            return true;
+        if (pos + 2 > size)
+            throw EFbError("Malformed database information");
+        const auto length = static_cast<std::size_t>(littleEndian(&buffer[pos], 2));
+        pos += 2;
+        if (pos + length > size)
+            throw EFbError("Malformed database information");
+        const char* value = &buffer[pos];
+        if (item == isc_info_read_seq_count || item == isc_info_read_idx_count) {
+            // Pairs of relation id (2 bytes) and count (4 bytes), summed over all tables.
+            std::int64_t sum = 0;
+            for (std::size_t i = 0; i + 6 <= length; i += 6)
+                sum += signedValue(value + i + 2, 4);
+            (item == isc_info_read_seq_count ? counters.sequentialReads : counters.indexedReads) = sum;
+        } else {
+            std::int64_t* target = nullptr;
+            switch (item) {
+            case isc_info_num_buffers:
+                target = &counters.pageBuffers;
+                break;
+            case isc_info_reads:
+                target = &counters.reads;
+                break;
+            case isc_info_writes:
+                target = &counters.writes;
+                break;
+            case isc_info_fetches:
+                target = &counters.fetches;
+                break;
+            case isc_info_current_memory:
+                target = &counters.currentMemory;
+                break;
+            default:
+                break;
+            }
+            if (target)
+                *target = signedValue(value, length);
+        }
+        pos += length;
+    }
+    return false;
+}
+
+} // namespace detail
 
 FbDatabaseCounters TFbDatabase::ReadCounters()
 {
@@ -139,59 +217,14 @@ FbDatabaseCounters TFbDatabase::ReadCounters()
         api.isc_database_info(sv.get(), &m_handle, sizeof items, items, static_cast<short>(buffer.size()),
                               buffer.data());
         sv.check();
-        bool truncated = false;
         FbDatabaseCounters counters;
-        std::size_t pos = 0;
-        while (pos < buffer.size()) {
-            const char item = buffer[pos++];
-            if (item == isc_info_end)
-                break;
-            if (item == isc_info_truncated) {
-                truncated = true;
-                break;
-            }
-            if (pos + 2 > buffer.size())
-                throw EFbError("Malformed database information");
-            const auto length = static_cast<std::size_t>(readInt(api, &buffer[pos], 2));
-            pos += 2;
-            if (pos + length > buffer.size())
-                throw EFbError("Malformed database information");
-            const char* value = &buffer[pos];
-            if (item == isc_info_read_seq_count || item == isc_info_read_idx_count) {
-                // Pairs of relation id (2 bytes) and count (4 bytes), summed over all tables.
-                std::int64_t sum = 0;
-                for (std::size_t i = 0; i + 6 <= length; i += 6)
-                    sum += readInt(api, value + i + 2, 4);
-                (item == isc_info_read_seq_count ? counters.sequentialReads : counters.indexedReads) = sum;
-            } else {
-                const std::int64_t number = readInt(api, value, static_cast<short>(length));
-                switch (item) {
-                case isc_info_num_buffers:
-                    counters.pageBuffers = number;
-                    break;
-                case isc_info_reads:
-                    counters.reads = number;
-                    break;
-                case isc_info_writes:
-                    counters.writes = number;
-                    break;
-                case isc_info_fetches:
-                    counters.fetches = number;
-                    break;
-                case isc_info_current_memory:
-                    counters.currentMemory = number;
-                    break;
-                default:
-                    break;
-                }
-            }
-            pos += length;
-        }
-        if (!truncated)
+        if (!detail::parseDatabaseInfo(buffer.data(), buffer.size(), counters))
             return counters;
-        if (buffer.size() >= 1024 * 1024)
+        // The client takes the buffer length as a short.
+        constexpr std::size_t largest = 32767;
+        if (buffer.size() >= largest)
             throw EFbError("Database information too large");
-        buffer.resize(buffer.size() * 4);
+        buffer.resize(std::min(buffer.size() * 2, largest));
     }
 }
 

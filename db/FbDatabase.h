@@ -60,7 +60,8 @@ public:
     TFbTransaction* DefaultTransaction = nullptr;
 
     // Attaches; raises EFbError with the client's message on failure. Opening an open database
-    // does nothing.
+    // does nothing, unless DatabaseName has changed since: that raises rather than leave the
+    // work meant for the new database to run on the old one.
     void Open();
     // Commits transactions still active on this database (rolling back one whose commit fails),
     // frees its statements, detaches. Closing a closed database does nothing. Destroying an open
@@ -90,6 +91,8 @@ private:
     friend class detail::StatementCore;
     std::unique_ptr<detail::Registry> m_registry;
     std::uint32_t m_handle = 0;
+    // The name attached by Open; empty after CreateDatabase, whose name is inside its statement.
+    std::string m_attachedName;
     void requireConnected() const;
     void endTransactions(bool commit);
     void closeEndingTransactions(bool commit);

@@ -42,6 +42,10 @@ using XsqldaPtr = std::unique_ptr<XSQLDA, XsqldaDeleter>;
 
 XsqldaPtr allocateXsqlda(int count);
 
+// Reads an isc_database_info reply for the counters' items; true when the reply was truncated.
+// Raises EFbError for a reply whose lengths run past the buffer.
+bool parseDatabaseInfo(const char* buffer, std::size_t size, FbDatabaseCounters& counters);
+
 // Replaces ":name" outside quotes by "?" and collects the names.
 std::string recognizeParams(const std::string& text, std::vector<std::string>& names);
 

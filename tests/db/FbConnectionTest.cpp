@@ -1,3 +1,4 @@
+#include "db/FbInternal.h"
 #include "tests/db/FbTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -125,6 +126,17 @@ TEST_F(FbConnectionTest, OpenCloseAndMisuse)
 {
     EXPECT_TRUE(db.Connected());
     db.Open(); // already open: nothing happens
+    // Open under another name while attached must not quietly keep working on the old database.
+    const std::string attached = db.DatabaseName;
+    db.DatabaseName = remoteName("other.fdb");
+    try {
+        db.Open();
+        ADD_FAILURE() << "reopened under another name";
+    } catch (const EFbError& e) {
+        EXPECT_NE(std::string(e.what()).find(attached), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(db.Connected());
+    db.DatabaseName = attached;
     db.Close();
     EXPECT_FALSE(db.Connected());
     db.Close();
@@ -149,6 +161,42 @@ TEST_F(FbConnectionTest, CountersGrowWithWork)
     const FbDatabaseCounters after = db.ReadCounters();
     EXPECT_GT(after.fetches, before.fetches);
     EXPECT_GT(after.sequentialReads, before.sequentialReads);
+}
+
+// The server sends counters of 2^31 and more as 8-byte values; a reply that runs past its
+// buffer is refused rather than read beyond it.
+TEST(FbDatabaseInfo, RepliesAreReadWhateverTheirWidth)
+{
+    auto item = [](char tag, std::initializer_list<unsigned char> bytes) {
+        std::string out(1, tag);
+        out += static_cast<char>(bytes.size() & 0xff);
+        out += static_cast<char>(bytes.size() >> 8);
+        for (unsigned char b : bytes)
+            out += static_cast<char>(b);
+        return out;
+    };
+    const std::string reply =
+        item(isc_info_num_buffers, {0x00, 0x08, 0x00, 0x00}) +
+        item(isc_info_fetches, {0x00, 0x00, 0x00, 0x80, 0x01, 0x00, 0x00, 0x00}) +
+        item(isc_info_current_memory, {0x10, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}) +
+        item(isc_info_reads, {0x05, 0x00}) +
+        item(isc_info_read_seq_count, {0x80, 0x00, 0x07, 0x00, 0x00, 0x00, 0x81, 0x00, 0xff, 0xff, 0xff, 0x7f}) +
+        std::string(1, isc_info_end);
+    FbDatabaseCounters counters;
+    EXPECT_FALSE(detail::parseDatabaseInfo(reply.data(), reply.size(), counters));
+    EXPECT_EQ(counters.pageBuffers, 2048);
+    EXPECT_EQ(counters.fetches, 0x180000000LL);
+    EXPECT_EQ(counters.currentMemory, 0x200000010LL);
+    EXPECT_EQ(counters.reads, 5);
+    EXPECT_EQ(counters.sequentialReads, 7LL + 0x7fffffffLL);
+
+    const std::string truncated = item(isc_info_reads, {0x01, 0x00, 0x00, 0x00}) + std::string(1, isc_info_truncated);
+    EXPECT_TRUE(detail::parseDatabaseInfo(truncated.data(), truncated.size(), counters));
+
+    const std::string overlong = item(isc_info_reads, {0x01, 0x00, 0x00, 0x00}).substr(0, 5);
+    EXPECT_THROW(detail::parseDatabaseInfo(overlong.data(), overlong.size(), counters), EFbError);
+    const std::string tooWide = item(isc_info_reads, {1, 2, 3, 4, 5, 6, 7, 8, 9}) + std::string(1, isc_info_end);
+    EXPECT_THROW(detail::parseDatabaseInfo(tooWide.data(), tooWide.size(), counters), EFbError);
 }
 
 TEST_F(FbConnectionTest, CreateAndDropThroughTheServer)
