@@ -90,6 +90,10 @@ void TSqlScript::reconnect(int dialect)
     // Closing would roll back what the script has done so far; the caller commits the script's
     // work in the end anyway, so keep it instead of losing it silently.
     commitPending(db);
+    // The counters belong to the connection: close the count of this one and start over on the next.
+    const bool counting = m_stats.Started();
+    if (counting)
+        m_stats.Stop(db);
     db.Close();
     const int previous = db.SQLDialect;
     db.SQLDialect = dialect;
@@ -102,8 +106,12 @@ void TSqlScript::reconnect(int dialect)
         // and scripts that follow: reopen it as it was, then report the refusal.
         db.SQLDialect = previous;
         db.Open();
+        if (counting)
+            m_stats.Start(db);
         throw;
     }
+    if (counting)
+        m_stats.Start(db);
 }
 
 void TSqlScript::commitPending(db::TFbDatabase& db)

@@ -159,10 +159,13 @@ TEST_F(RunnerTest, StatisticsAreCollectedOnlyWhileSwitchedOn)
         {false, {work}, false},
         {false, {"SET STATISTICS ON;", work}, true},
         {true, {"SET STATISTICS OFF;", work}, false},
+        // The counters of the connection before RECONNECT are kept, not set against the new one.
+        {true, {work, "RECONNECT;"}, true},
+        {true, {work, "SET SQL DIALECT 3;"}, true},
     };
     run({createT});
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.script.front());
+        SCOPED_TRACE(::testing::PrintToString(c.script));
         runner.Statistics = c.onAtStart;
         run(c.script);
         EXPECT_EQ(runner.Stats().Totals.fetches > 100, c.counted) << runner.Stats().Totals.fetches;
