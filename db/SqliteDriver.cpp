@@ -88,6 +88,16 @@ private:
             throw EDatabaseError(sqlite3_errmsg(m_db.get()));
         if (!statement)
             throw EDatabaseError("Empty SQL statement");
+        // SQLite prepares only the first statement of a text; the others must not be dropped quietly.
+        const std::size_t used = static_cast<std::size_t>(tail - sql.c_str());
+        if (sql.find_first_not_of(" \t\r\n", used) != std::string::npos) {
+            sqlite3_stmt* rawNext = nullptr;
+            const int nextRc =
+                sqlite3_prepare_v2(m_db.get(), tail, static_cast<int>(sql.size() - used), &rawNext, nullptr);
+            const StatementPtr next(rawNext);
+            if (nextRc != SQLITE_OK || next)
+                throw EDatabaseError("Only one SQL statement may be run at a time: " + sql);
+        }
         return statement;
     }
 };

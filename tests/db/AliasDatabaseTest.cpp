@@ -297,6 +297,27 @@ TEST_P(AliasDatabaseTest, TextLinesSurviveTheRoundTrip)
     }
 }
 
+// Every driver refuses a text of several statements as a whole instead of running part of it.
+TEST_P(AliasDatabaseTest, SeveralStatementsInOneTextRunNone)
+{
+    exec("CREATE TABLE several (id INTEGER)");
+    const char* texts[] = {
+        "INSERT INTO several VALUES (1); INSERT INTO several VALUES (2)",
+        "INSERT INTO several VALUES (1); garbage",
+    };
+    for (const char* text : texts) {
+        EXPECT_THROW(exec(text), EDatabaseError) << text;
+        TQuery query;
+        query.Database = &database;
+        query.SQL = {std::string("SELECT COUNT(*) AS ct FROM several; DELETE FROM several")};
+        EXPECT_THROW(query.Open(), EDatabaseError);
+        query.SQL = {"SELECT COUNT(*) AS ct FROM several"};
+        query.Open();
+        EXPECT_EQ(query.FieldByName("ct").AsInteger(), 0) << text;
+    }
+    exec("INSERT INTO several VALUES (3);  \n");
+}
+
 TEST_P(AliasDatabaseTest, ReopeningUnderAnotherAliasRaises)
 {
     database.Open(); // same alias: nothing happens
