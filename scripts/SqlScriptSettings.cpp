@@ -128,6 +128,9 @@ db::TFbDatabase& TSqlScript::detachedOwnDatabase()
     db::TFbDatabase& db = *m_database;
     if (db.Connected()) {
         commitPending(db);
+        // Counters of the next connection do not subtract from this one's.
+        if (m_stats.Started())
+            m_stats.Stop(db);
         db.Close();
     }
     return db;

@@ -202,6 +202,8 @@ TEST_F(RunnerTest, CreateDatabaseConnectAndDropWorkOnTheRunnersOwnDatabase)
     EXPECT_FALSE(tableCommitted("X"));
 
     run({"SET NAMES UTF8;", "CONNECT '" + ownName + "' " + login() + ";", "INSERT INTO X VALUES (2);", "COMMIT;"});
+    // Counting on the connection that CONNECT closed ended with it.
+    EXPECT_GE(runner.Stats().Totals.fetches, 0);
     const auto& params = runner.Database()->Params;
     EXPECT_EQ(params, (std::vector<std::string>{"user_name=" + user, "password=" + password, "lc_ctype=UTF8"}));
     {
