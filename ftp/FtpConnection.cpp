@@ -179,29 +179,15 @@ void TTcpConnection::consume(std::size_t n)
 std::string TTcpConnection::ReadLn()
 {
     for (;;) {
-        std::size_t length = 0;
-        std::size_t used = 0;
-        switch (scanLine(m_buffer.view(), MaxLineLength, length, used)) {
-        case LineScan::Line: {
-            std::string line(m_buffer.view().substr(0, length));
-            consume(used);
-            return line;
+        if (auto line = takeLine(m_buffer.view(), MaxLineLength, MaxLineAction)) {
+            consume(line->consumed);
+            return std::move(line->text);
         }
-        case LineScan::TooLong: {
-            if (MaxLineAction == maException)
-                throw EMaxLineLengthExceeded();
-            std::string line(m_buffer.view().substr(0, MaxLineLength));
+        if (receive(true) == 0) {
+            // The peer closed after a last line without LF: that line is the rest.
+            std::string line(m_buffer.view());
             consume(line.size());
             return line;
-        }
-        case LineScan::NeedMore:
-            if (receive(true) == 0) {
-                // The peer closed after a last line without LF: that line is the rest.
-                std::string line(m_buffer.view());
-                consume(line.size());
-                return line;
-            }
-            break;
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "ftp/InputBuffer.h"
 
+#include "ftp/FtpErrors.h"
+
 #include <cstring>
 
 namespace ftp {
@@ -43,6 +45,23 @@ LineScan scanLine(std::string_view buffered, std::size_t maxLength, std::size_t&
     lineLength = lf > 0 && buffered[lf - 1] == '\r' ? lf - 1 : lf;
     consumed = lf + 1;
     return LineScan::Line;
+}
+
+std::optional<TakenLine> takeLine(std::string_view buffered, std::size_t maxLength, TMaxLineAction action)
+{
+    std::size_t length = 0;
+    std::size_t used = 0;
+    switch (scanLine(buffered, maxLength, length, used)) {
+    case LineScan::Line:
+        return TakenLine{std::string(buffered.substr(0, length)), used};
+    case LineScan::TooLong:
+        if (action == maException)
+            throw EMaxLineLengthExceeded();
+        return TakenLine{std::string(buffered.substr(0, maxLength)), maxLength};
+    case LineScan::NeedMore:
+        break;
+    }
+    return std::nullopt;
 }
 
 } // namespace ftp

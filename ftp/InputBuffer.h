@@ -1,7 +1,11 @@
 #pragma once
 
+#include "ftp/FtpTypes.h"
+
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace ftp {
@@ -33,5 +37,15 @@ enum class LineScan { Line, NeedMore, TooLong };
 // when the line, counting a CR before its LF, or the bytes buffered without an LF exceed
 // maxLength.
 LineScan scanLine(std::string_view buffered, std::size_t maxLength, std::size_t& lineLength, std::size_t& consumed);
+
+struct TakenLine
+{
+    std::string text;
+    std::size_t consumed = 0; // bytes to drop from the buffer
+};
+
+// The next line of the buffered bytes, or nothing when more bytes are needed. An over-long
+// line raises EMaxLineLengthExceeded, or with maSplit gives its first maxLength bytes.
+std::optional<TakenLine> takeLine(std::string_view buffered, std::size_t maxLength, TMaxLineAction action);
 
 } // namespace ftp

@@ -27,30 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t fed = 1;
     auto readLine = [&]() -> std::string {
         for (;;) {
-            std::size_t length = 0, used = 0;
-            switch (ftp::scanLine(buffer.view(), maxLength, length, used)) {
-            case ftp::LineScan::Line: {
-                std::string line(buffer.view().substr(0, length));
-                buffer.consume(used);
-                return line;
+            if (auto line = ftp::takeLine(buffer.view(), maxLength, split ? ftp::maSplit : ftp::maException)) {
+                buffer.consume(line->consumed);
+                return std::move(line->text);
             }
-            case ftp::LineScan::TooLong: {
-                if (!split)
-                    throw ftp::EMaxLineLengthExceeded();
-                std::string line(buffer.view().substr(0, maxLength));
-                buffer.consume(line.size());
-                return line;
-            }
-            case ftp::LineScan::NeedMore:
-                if (fed == size)
-                    throw EndOfInput{};
-                // Arrives in pieces of up to 7 bytes, as a slow server would send it.
-                std::size_t piece = std::min<std::size_t>(size - fed, 1 + data[fed] % 7);
-                std::memcpy(buffer.reserveTail(piece), data + fed, piece);
-                buffer.commit(piece);
-                fed += piece;
-                break;
-            }
+            if (fed == size)
+                throw EndOfInput{};
+            // Arrives in pieces of up to 7 bytes, as a slow server would send it.
+            std::size_t piece = std::min<std::size_t>(size - fed, 1 + data[fed] % 7);
+            std::memcpy(buffer.reserveTail(piece), data + fed, piece);
+            buffer.commit(piece);
+            fed += piece;
         }
     };
     try {

@@ -207,6 +207,32 @@ TEST(LineScanning, LengthLimit)
     }
 }
 
+TEST(LineScanning, TakeLineByAction)
+{
+    struct Case
+    {
+        std::string buffered;
+        TMaxLineAction action;
+        const char* line; // nullptr: needs more bytes
+        std::size_t consumed;
+    };
+    const Case cases[] = {
+        {"abc\r\nx", maException, "abc", 5},      {"abcdefgh", maException, nullptr, 0},
+        {"abcdefghij\n", maSplit, "abcdefgh", 8}, {"abcdefghi", maSplit, "abcdefgh", 8},
+        {"abcdefgh\r\n", maSplit, "abcdefgh", 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.buffered);
+        auto taken = takeLine(c.buffered, 8, c.action);
+        ASSERT_EQ(taken.has_value(), c.line != nullptr);
+        if (taken) {
+            EXPECT_EQ(taken->text, c.line);
+            EXPECT_EQ(taken->consumed, c.consumed);
+        }
+    }
+    EXPECT_THROW(takeLine("abcdefghi", 8, maException), EMaxLineLengthExceeded);
+}
+
 TEST(InputBuffering, KeepsOrderAcrossGrowthAndConsumption)
 {
     InputBuffer buffer;
