@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parser.setInputLoader([](const std::string& name) {
         if (name.size() % 3 == 0)
             throw std::runtime_error("Cannot open file \"" + name + "\".");
-        // The file repeats the script's first line, so nested INPUT gets exercised.
+        // The file holds its own name as a line and names a further file, so nested INPUT gets exercised.
         return std::vector<std::string>{"SELECT 1 FROM A;", name, "INPUT " + name + "x;"};
     });
 
