@@ -255,16 +255,19 @@ TEST(FakeServerConnect, AlreadyConnectedKeepsSession)
     client.Disconnect();
 }
 
+// A local port that was just listened on and is closed now, so a connect there is refused.
+std::uint16_t closedPort()
+{
+    FakeFtpServer server([](Session&) {});
+    platform::net::TcpSocket probe;
+    probe.open();
+    probe.connect("127.0.0.1", server.port()); // lets the server's script end
+    return server.port();
+}
+
 TEST(FakeServerConnect, RefusedConnect)
 {
-    std::uint16_t port;
-    {
-        FakeFtpServer server([](Session&) {});
-        port = server.port();
-        platform::net::TcpSocket probe;
-        probe.open();
-        probe.connect("127.0.0.1", port); // lets the server's script end
-    }
+    const std::uint16_t port = closedPort();
     TFtpClient client;
     client.Host = "127.0.0.1";
     client.Port = port;
@@ -282,14 +285,7 @@ TEST(FakeServerConnect, RefusedConnect)
 
 TEST(FakeServerConnect, TimedConnectRefused)
 {
-    std::uint16_t port;
-    {
-        FakeFtpServer server([](Session&) {});
-        port = server.port();
-        platform::net::TcpSocket probe;
-        probe.open();
-        probe.connect("127.0.0.1", port);
-    }
+    const std::uint16_t port = closedPort();
     TFtpClient client;
     client.Host = "127.0.0.1";
     client.Port = port;
