@@ -1,6 +1,9 @@
 #include "db/Aliases.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -41,9 +44,19 @@ std::string AliasRegistry::defaultPath()
 
 AliasRegistry AliasRegistry::load(const std::string& path)
 {
+    // Only a file that is not there means "no aliases"; one that is there but cannot be read
+    // must not pass for an installation without aliases.
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return {};
+    if (error)
+        throw EAliasFileError("Alias file " + path + " cannot be read: " + error.message());
+    if (std::filesystem::is_directory(status))
+        throw EAliasFileError("Alias file " + path + " cannot be read: it is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return {};
+        throw EAliasFileError("Alias file " + path + " cannot be read: " + std::strerror(errno));
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad())

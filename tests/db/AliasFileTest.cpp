@@ -171,6 +171,15 @@ TEST(AliasParamTest, MissingFileMeansNoAliasesButMalformedRaises)
         std::vector<std::string> params;
         EXPECT_THROW(Session().GetAliasParams("ANY", params), EUnknownAlias);
     }
+    {
+        // There but unreadable is not the same as absent.
+        std::filesystem::create_directory(temp / "dir.conf");
+        AliasFileScope scope((temp / "dir.conf").string());
+        EXPECT_THROW(AliasParam("ANY", "SERVER NAME"), EAliasFileError);
+        TDatabase database;
+        database.AliasName = "ANY";
+        EXPECT_THROW(database.Open(), EAliasFileError);
+    }
     const auto file = temp.write("bad.conf", "[A]\nDRIVER=FIREBIRD\nSERVER NAME=x\noops\n");
     AliasFileScope scope(file.string());
     EXPECT_THROW(AliasParam("A", "SERVER NAME"), EAliasFileError);
