@@ -294,6 +294,13 @@ TEST(GetLocalFile, ExistingFileRules)
         s.sendData("-more");
         s.closeData();
         s.send("226 Ok\r\n");
+        s.expect("PASV", "");
+        s.answerPasv();
+        s.acceptData();
+        s.expect("RETR a.rar", "150 Go\r\n");
+        s.sendData("new");
+        s.closeData();
+        s.send("226 Ok\r\n");
     });
     TFtpClient client;
     pointAt(client, server, true);
@@ -307,6 +314,8 @@ TEST(GetLocalFile, ExistingFileRules)
     EXPECT_EQ(testsupport::readFile(path), "keep");
     client.Get("a.rar", path.string(), false, true); // resumed at the file's end
     EXPECT_EQ(testsupport::readFile(path), "keep-more");
+    client.Get("a.rar", path.string(), true, false); // overwritten: nothing of the longer old file stays
+    EXPECT_EQ(testsupport::readFile(path), "new");
     client.Disconnect();
     EXPECT_EQ(server.failure(), "");
 }
