@@ -46,6 +46,9 @@ XsqldaPtr allocateXsqlda(int count);
 // Raises EFbError for a reply whose lengths run past the buffer.
 bool parseDatabaseInfo(const char* buffer, std::size_t size, FbDatabaseCounters& counters);
 
+// A VARCHAR column value: two-byte length, then up to capacity bytes.
+std::string varyingText(const char* data, short capacity);
+
 // Replaces ":name" outside quotes by "?" and collects the names.
 std::string recognizeParams(const std::string& text, std::vector<std::string>& names);
 

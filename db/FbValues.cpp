@@ -1,5 +1,6 @@
 #include "db/FbInternal.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -78,6 +79,15 @@ struct BlobHandle
 
 } // namespace
 
+std::string varyingText(const char* data, short capacity)
+{
+    short length = 0;
+    std::memcpy(&length, data, sizeof length);
+    // The buffer holds capacity bytes after the length: never read past them.
+    length = std::clamp<short>(length, 0, std::max<short>(0, capacity));
+    return std::string(data + 2, static_cast<std::size_t>(length));
+}
+
 std::string StatementCore::readBlob(const ISC_QUAD& id)
 {
     const auto& api = fbApi();
@@ -119,11 +129,8 @@ std::string StatementCore::columnText(const XSQLVAR& var, bool& numeric)
             text = cutUtf8Padding(std::move(text), static_cast<std::size_t>(var.sqllen / 4));
         return text;
     }
-    case SQL_VARYING: {
-        short length = 0;
-        std::memcpy(&length, data, sizeof length);
-        return std::string(data + 2, static_cast<std::size_t>(std::max<short>(0, length)));
-    }
+    case SQL_VARYING:
+        return varyingText(data, var.sqllen);
     case SQL_SHORT: {
         numeric = true;
         ISC_SHORT v;

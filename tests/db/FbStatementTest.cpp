@@ -33,6 +33,21 @@ TEST(FbParamRecognition, ColonNamesOutsideQuotesBecomeParameters)
     }
 }
 
+// A length that claims more than the column holds reads only what the column holds.
+TEST(FbColumnValues, VarcharLengthStaysWithinItsColumn)
+{
+    struct Case
+    {
+        unsigned char low, high;
+        const char* expected;
+    };
+    const Case cases[] = {{3, 0, "abc"}, {4, 0, "abcd"}, {0xff, 0x7f, "abcd"}, {0xff, 0xff, ""}, {0, 0, ""}};
+    for (const Case& c : cases) {
+        const char data[] = {static_cast<char>(c.low), static_cast<char>(c.high), 'a', 'b', 'c', 'd'};
+        EXPECT_EQ(detail::varyingText(data, 4), c.expected) << int(c.low) << "/" << int(c.high);
+    }
+}
+
 TEST(FbClientLibrary, MissingLibraryGivesTheInstallMessage)
 {
     detail::FbApi api;
