@@ -13,6 +13,8 @@ public:
         if (m_database.DatabaseName.empty())
             m_database.DatabaseName = settings.param("DATABASE NAME");
         const std::string dialect = settings.param("SQLDIALECT");
+        if (!dialect.empty() && dialect != "1" && dialect != "3")
+            throw EDatabaseError("Firebird alias: SQLDIALECT must be 1 or 3, not " + dialect);
         m_database.SQLDialect = dialect == "1" ? 1 : 3;
         if (!settings.user.empty())
             m_database.Params.push_back("user_name=" + settings.user);

@@ -188,6 +188,36 @@ TEST(AliasParamTest, MissingFileMeansNoAliasesButMalformedRaises)
     EXPECT_THROW(database.Open(), EAliasFileError);
 }
 
+// Settings a driver cannot use are named in the error rather than replaced by a default.
+TEST(AliasDatabaseOpen, BadDriverSettingsAreNamed)
+{
+    struct Case
+    {
+        const char* section;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"DRIVER=FIREBIRD\nSERVER NAME=127.0.0.1:/nowhere.fdb\nSQLDIALECT=2\n", "SQLDIALECT"},
+        {"DRIVER=FIREBIRD\nSERVER NAME=127.0.0.1:/nowhere.fdb\nSQLDIALECT=one\n", "SQLDIALECT"},
+        {"DRIVER=MYSQL\nSERVER NAME=127.0.0.1\nPORT=99999\n", "PORT"},
+        {"DRIVER=MYSQL\nSERVER NAME=127.0.0.1\nPORT=33o6\n", "PORT"},
+    };
+    testsupport::TempDir temp;
+    for (const Case& c : cases) {
+        const auto file = temp.write("aliases.conf", std::string("[ERP]\n") + c.section);
+        AliasFileScope scope(file.string());
+        TDatabase database;
+        database.AliasName = "ERP";
+        try {
+            database.Open();
+            ADD_FAILURE() << "opened: " << c.section;
+        } catch (const EDatabaseError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.what), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(database.Connected());
+    }
+}
+
 // Reading aliases and failing to open must leave every file as it was and create none.
 TEST(AliasDatabaseOpen, FailuresWriteNothing)
 {
