@@ -56,7 +56,8 @@ public:
         if (!result) {
             if (mysql_field_count(m_mysql.get()) != 0)
                 throw EDatabaseError(mysql_error(m_mysql.get()));
-            return table;
+            // The server only tells after running it; still no empty result passes for rows read.
+            throw EDatabaseError("The statement does not return a result set");
         }
         const unsigned int columns = mysql_num_fields(result.get());
         const MYSQL_FIELD* fields = mysql_fetch_fields(result.get());

@@ -41,6 +41,9 @@ public:
         StatementPtr statement = prepare(sql);
         ResultTable table;
         const int columns = sqlite3_column_count(statement.get());
+        // Refused before it runs, like the other drivers' statements without a result set.
+        if (columns == 0)
+            throw EDatabaseError("The statement does not return a result set");
         for (int i = 0; i < columns; ++i)
             table.columns.emplace_back(sqlite3_column_name(statement.get(), i));
         for (;;) {

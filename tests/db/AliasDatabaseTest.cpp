@@ -316,6 +316,17 @@ TEST_P(AliasDatabaseTest, SeveralStatementsInOneTextRunNone)
         EXPECT_EQ(query.FieldByName("ct").AsInteger(), 0) << text;
     }
     exec("INSERT INTO several VALUES (3);  \n");
+
+    // Open wants rows: a statement without them is an error, never an empty result.
+    TQuery query;
+    query.Database = &database;
+    query.SQL = {"INSERT INTO several VALUES (4)"};
+    EXPECT_THROW(query.Open(), EDatabaseError);
+    EXPECT_FALSE(query.Active());
+    query.SQL = {"SELECT COUNT(*) AS ct FROM several"};
+    query.Open();
+    // MySQL can only tell once the statement has run.
+    EXPECT_EQ(query.FieldByName("ct").AsInteger(), GetParam() == Backend::MySql ? 2 : 1);
 }
 
 TEST_P(AliasDatabaseTest, ReopeningUnderAnotherAliasRaises)
