@@ -162,7 +162,9 @@ void TFtpClient::transfer(const std::string& command, TStream& destination, bool
             PassiveAddress address = parsePassiveReply(LastReply.Text.empty() ? std::string() : LastReply.Text[0]);
             TTcpClient data;
             prepareDataConnection(data);
-            data.Host = address.host;
+            // Data goes to the server we logged in to: a reply naming another host (a
+            // hostile server, or one behind NAT giving its private address) is not followed.
+            data.Host = PeerAddress().ip.empty() ? address.host : PeerAddress().ip;
             data.Port = address.port;
             data.Connect();
             if (resume)

@@ -28,6 +28,12 @@ const net::Endpoint& TTcpConnection::Binding() const
     return m_handler ? m_handler->Binding : none;
 }
 
+const net::Endpoint& TTcpConnection::PeerAddress() const
+{
+    static const net::Endpoint none;
+    return m_handler ? m_handler->Peer : none;
+}
+
 void TTcpConnection::connectTo(const std::string& host, std::uint16_t port, int timeoutMs)
 {
     if (m_handler && m_handler->Socket.isOpen())

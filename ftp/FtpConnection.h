@@ -70,6 +70,8 @@ public:
     bool HasBufferedInput() const { return !m_buffer.empty(); }
 
     const platform::net::Endpoint& Binding() const;
+    // The remote address and port after connect.
+    const platform::net::Endpoint& PeerAddress() const;
     TSocketHandler* Socket() const { return m_handler.get(); }
 
     void BeginWork(TWorkMode mode, std::int64_t total);

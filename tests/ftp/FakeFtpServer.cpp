@@ -175,11 +175,11 @@ void FakeFtpServer::Session::resetControl()
     resetFd(m_control);
 }
 
-void FakeFtpServer::Session::answerPasv(bool parentheses)
+void FakeFtpServer::Session::answerPasv(bool parentheses, const std::string& host)
 {
     std::uint16_t port = 0;
     m_dataListener = listenLocal(port);
-    std::string address = "127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256);
+    std::string address = host + "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
     send(parentheses ? "227 Entering Passive Mode (" + address + ").\r\n"
                      : "227 Entering Passive Mode " + address + "\r\n");
 }

@@ -36,7 +36,8 @@ public:
         void expect(const std::string& prefix, const std::string& reply); // read a command, send reply
         void closeControl();
         // Passive data connection: listens, answers PASV with its address, accepts later.
-        void answerPasv(bool parentheses = true);
+        // host: the address the reply names, in the reply's comma form.
+        void answerPasv(bool parentheses = true, const std::string& host = "127,0,0,1");
         // Active data connection: connects to the address of the last PORT command.
         void connectToPort();
         void acceptData();

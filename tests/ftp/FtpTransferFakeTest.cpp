@@ -332,3 +332,28 @@ TEST(GetLocalFile, UncreatableFileIsAnError)
 }
 
 } // namespace
+
+// The data connection goes to the server logged in to, whatever host the PASV reply names:
+// here 127.0.0.2, where nothing listens.
+TEST(PassiveTransfer, DataConnectionFollowsTheControlConnectionsPeer)
+{
+    const std::string body = patternBytes(40000);
+    FakeFtpServer server([&](Session& s) {
+        fakeLogin(s, false);
+        s.expect("PASV", "");
+        s.answerPasv(true, "127,0,0,2");
+        s.expect("RETR f", "150 Opening data connection\r\n");
+        s.acceptData();
+        s.sendData(body);
+        s.closeData();
+        s.send("226 Transfer complete\r\n");
+        s.expect("QUIT", "221 Bye\r\n");
+    });
+    TFtpClient client;
+    pointAt(client, server, true);
+    client.Connect();
+    TMemoryStream destination;
+    client.Get("f", destination);
+    EXPECT_EQ(destination.Text(), body);
+    client.Disconnect();
+}
