@@ -40,6 +40,14 @@ std::vector<std::string> fieldList(const std::string& text)
     }
 }
 
+std::string joinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        text += (i ? "\n" : "") + lines[i];
+    return text;
+}
+
 // Value of the first NAME= line (ASCII case ignored); nullopt when absent.
 std::optional<std::string> paramValue(const std::vector<std::string>& lines, const std::string& name)
 {
@@ -274,19 +282,13 @@ const TField& TDataSet::FieldByName(const std::string& name) const
 void TQuery::Open()
 {
     Close();
-    std::string sql;
-    for (const std::string& line : SQL)
-        sql += (sql.empty() ? "" : "\n") + line;
-    openWith(sql);
+    openWith(joinLines(SQL));
 }
 
 void TQuery::ExecSQL()
 {
     Close();
-    std::string sql;
-    for (const std::string& line : SQL)
-        sql += (sql.empty() ? "" : "\n") + line;
-    connection().execute(sql);
+    connection().execute(joinLines(SQL));
 }
 
 TTable::~TTable()
