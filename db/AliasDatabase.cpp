@@ -76,6 +76,18 @@ std::string ConnectSettings::param(const std::string& name) const
     return value;
 }
 
+std::string ConnectSettings::location() const
+{
+    std::string value;
+    for (const std::string& line : aliasParams) {
+        const auto eq = line.find('=');
+        const std::string name = eq == std::string::npos ? std::string() : upper(line.substr(0, eq));
+        if (name == "SERVER NAME" || name == "DATABASE NAME")
+            value = line.substr(eq + 1);
+    }
+    return value;
+}
+
 std::string quoteDoubled(const std::string& value)
 {
     std::string quoted = "'";

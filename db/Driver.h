@@ -38,6 +38,8 @@ struct ConnectSettings
 
     // Last value of NAME= in the alias lines (ASCII case ignored in the name); empty when absent.
     std::string param(const std::string& name) const;
+    // Value of the last "SERVER NAME" or "DATABASE NAME" line, whichever comes later.
+    std::string location() const;
 };
 
 std::unique_ptr<Connection> connectFirebird(const ConnectSettings& settings);

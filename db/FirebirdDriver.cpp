@@ -9,9 +9,8 @@ class FirebirdConnection : public Connection
 public:
     explicit FirebirdConnection(const ConnectSettings& settings)
     {
-        m_database.DatabaseName = settings.param("SERVER NAME");
-        if (m_database.DatabaseName.empty())
-            m_database.DatabaseName = settings.param("DATABASE NAME");
+        // The same line that AliasParam(alias, "SERVER NAME") reports: the alias names one database.
+        m_database.DatabaseName = settings.location();
         const std::string dialect = settings.param("SQLDIALECT");
         if (!dialect.empty() && dialect != "1" && dialect != "3")
             throw EDatabaseError("Firebird alias: SQLDIALECT must be 1 or 3, not " + dialect);

@@ -21,9 +21,7 @@ class SqliteConnection : public Connection
 public:
     explicit SqliteConnection(const ConnectSettings& settings)
     {
-        std::string path = settings.param("DATABASE NAME");
-        if (path.empty())
-            path = settings.param("SERVER NAME");
+        const std::string path = settings.location();
         if (path.empty())
             throw EDatabaseError("SQLite alias without DATABASE NAME");
         sqlite3* raw = nullptr;

@@ -379,6 +379,40 @@ TEST_P(AliasLoginTest, WrongPasswordIsRefused)
     EXPECT_FALSE(other.Connected());
 }
 
+// An alias with both location lines opens the database that AliasParam reports for it.
+TEST(AliasLocation, OpensTheDatabaseAliasParamReports)
+{
+    testsupport::TempDir temp;
+    const std::string fdb = (temp / "launcher.fdb").string();
+    {
+        TFbDatabase created;
+        created.CreateDatabase("CREATE DATABASE '" + fdb + "' USER 'ROOT'");
+    }
+    const std::string sqlite = (temp / "launcher.db").string();
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(sqlite.c_str(), &raw), SQLITE_OK);
+    sqlite3_close(raw);
+    const std::string missing = (temp / "absent").string();
+    for (const auto& [driver, path] : {std::pair{"FIREBIRD", fdb}, std::pair{"SQLITE", sqlite}}) {
+        const std::string cases[] = {
+            "SERVER NAME=" + path + "\n",
+            "DATABASE NAME=" + path + "\n",
+            "SERVER NAME=" + missing + "\nDATABASE NAME=" + path + "\n",
+            "DATABASE NAME=" + missing + "\nSERVER NAME=" + path + "\n",
+        };
+        for (const std::string& lines : cases) {
+            const auto file =
+                temp.write("aliases.conf", std::string("[LAUNCHER]\nDRIVER=") + driver + "\nUSER NAME=ROOT\n" + lines);
+            AliasFileScope scope(file.string());
+            ASSERT_EQ(AliasParam("LAUNCHER", "SERVER NAME"), path);
+            TDatabase database;
+            database.AliasName = "LAUNCHER";
+            EXPECT_NO_THROW(database.Open()) << lines;
+            EXPECT_TRUE(database.Connected()) << lines;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, AliasDatabaseTest,
                          testing::Values(Backend::Sqlite, Backend::MySql, Backend::Firebird), backendName);
 INSTANTIATE_TEST_SUITE_P(Server, AliasMySqlTest, testing::Values(Backend::MySql), backendName);
