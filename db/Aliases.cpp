@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 
 namespace db {
 namespace {
@@ -67,7 +68,9 @@ AliasRegistry AliasRegistry::load(const std::string& path)
 AliasRegistry AliasRegistry::parse(const std::string& text, const std::string& fileName)
 {
     AliasRegistry registry;
-    std::istringstream in(text);
+    // Editors on the customers' machines save UTF-8 with a byte-order mark.
+    constexpr std::string_view bom = "\xEF\xBB\xBF";
+    std::istringstream in(text.starts_with(bom) ? text.substr(bom.size()) : text);
     std::string raw;
     int number = 0;
     AliasEntry* current = nullptr;

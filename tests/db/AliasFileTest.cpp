@@ -49,6 +49,14 @@ TEST(AliasFile, ParsesSectionsAndNormalisesLines)
     EXPECT_EQ(registry.find("MULTFOLHA"), nullptr);
 }
 
+TEST(AliasFile, ByteOrderMarkIsNotPartOfTheFirstLine)
+{
+    const AliasRegistry registry =
+        AliasRegistry::parse("\xEF\xBB\xBF[MULTFOLHA]\r\nDRIVER=SQLITE\r\nDATABASE NAME=/srv/folha.db\r\n", "bom.conf");
+    ASSERT_NE(registry.find("MULTFOLHA"), nullptr);
+    EXPECT_EQ(registry.find("MULTFOLHA")->line, 1);
+}
+
 // The example in db/README.md, kept as a file so that the documentation cannot drift.
 TEST(AliasFile, DocumentedExample)
 {

@@ -1,5 +1,5 @@
 // Linked into test programs that use the Firebird client: the leaks that libfbclient and the
-// ICU tables it loads keep until exit (tests/support/lsan-firebird.supp) are not ours to report.
+// ICU tables it loads keep until exit are not ours to report.
 extern "C" const char* __lsan_default_suppressions();
 
 extern "C" const char* __lsan_default_suppressions()
