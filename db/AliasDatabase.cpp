@@ -1,5 +1,7 @@
 #include "db/AliasDatabase.h"
 
+#include "platform/core/Text.h"
+
 #include "db/Driver.h"
 
 #include <algorithm>
@@ -9,20 +11,11 @@
 namespace db {
 namespace {
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return text;
-}
+using platform::upperAscii;
 
 std::string trimmed(const std::string& text)
 {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return platform::trimmed(text, " \t");
 }
 
 std::vector<std::string> fieldList(const std::string& text)
@@ -51,10 +44,10 @@ std::string joinLines(const std::vector<std::string>& lines)
 // Value of the first NAME= line (ASCII case ignored); nullopt when absent.
 std::optional<std::string> paramValue(const std::vector<std::string>& lines, const std::string& name)
 {
-    const std::string wanted = upper(name);
+    const std::string wanted = upperAscii(name);
     for (const std::string& line : lines) {
         const auto eq = line.find('=');
-        if (eq != std::string::npos && upper(trimmed(line.substr(0, eq))) == wanted)
+        if (eq != std::string::npos && upperAscii(trimmed(line.substr(0, eq))) == wanted)
             return line.substr(eq + 1);
     }
     return std::nullopt;
@@ -66,11 +59,11 @@ namespace detail {
 
 std::string ConnectSettings::param(const std::string& name) const
 {
-    const std::string wanted = upper(name);
+    const std::string wanted = upperAscii(name);
     std::string value;
     for (const std::string& line : aliasParams) {
         const auto eq = line.find('=');
-        if (eq != std::string::npos && upper(line.substr(0, eq)) == wanted)
+        if (eq != std::string::npos && upperAscii(line.substr(0, eq)) == wanted)
             value = line.substr(eq + 1);
     }
     return value;
@@ -81,7 +74,7 @@ std::string ConnectSettings::location() const
     std::string value;
     for (const std::string& line : aliasParams) {
         const auto eq = line.find('=');
-        const std::string name = eq == std::string::npos ? std::string() : upper(line.substr(0, eq));
+        const std::string name = eq == std::string::npos ? std::string() : upperAscii(line.substr(0, eq));
         if (name == "SERVER NAME" || name == "DATABASE NAME")
             value = line.substr(eq + 1);
     }
@@ -284,9 +277,9 @@ const TField& TDataSet::FieldByName(const std::string& name) const
 {
     if (!m_active)
         throw EDatabaseError("Dataset is not open");
-    const std::string wanted = upper(name);
+    const std::string wanted = upperAscii(name);
     for (const TField& field : m_fields)
-        if (upper(field.FieldName()) == wanted)
+        if (upperAscii(field.FieldName()) == wanted)
             return field;
     throw EDatabaseError("Field '" + name + "' not found");
 }

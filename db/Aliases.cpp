@@ -1,5 +1,7 @@
 #include "db/Aliases.h"
 
+#include "platform/core/Text.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -11,22 +13,8 @@
 namespace db {
 namespace {
 
-std::string trim(const std::string& text)
-{
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 32);
-    return text;
-}
+using platform::trimmed;
+using platform::upperAscii;
 
 [[noreturn]] void malformed(const std::string& fileName, int line, const std::string& what)
 {
@@ -81,13 +69,13 @@ AliasRegistry AliasRegistry::parse(const std::string& text, const std::string& f
     };
     while (std::getline(in, raw)) {
         ++number;
-        const std::string line = trim(raw);
+        const std::string line = trimmed(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';')
             continue;
         if (line[0] == '[') {
             if (line.back() != ']')
                 malformed(fileName, number, "section header without ']': " + line);
-            const std::string name = trim(line.substr(1, line.size() - 2));
+            const std::string name = trimmed(line.substr(1, line.size() - 2));
             if (name.empty())
                 malformed(fileName, number, "section without an alias name");
             if (registry.find(name))
@@ -103,12 +91,12 @@ AliasRegistry AliasRegistry::parse(const std::string& text, const std::string& f
             malformed(fileName, number, "line without '=': " + line);
         if (!current)
             malformed(fileName, number, "parameter line before any [alias] section: " + line);
-        const std::string name = trim(line.substr(0, eq));
-        const std::string value = trim(line.substr(eq + 1));
+        const std::string name = trimmed(line.substr(0, eq));
+        const std::string value = trimmed(line.substr(eq + 1));
         if (name.empty())
             malformed(fileName, number, "parameter without a name: " + line);
-        if (upper(name) == "DRIVER") {
-            const std::string driver = upper(value);
+        if (upperAscii(name) == "DRIVER") {
+            const std::string driver = upperAscii(value);
             if (driver == "FIREBIRD")
                 current->driver = AliasDriver::Firebird;
             else if (driver == "MYSQL")
@@ -127,9 +115,9 @@ AliasRegistry AliasRegistry::parse(const std::string& text, const std::string& f
 
 const AliasEntry* AliasRegistry::find(const std::string& alias) const
 {
-    const std::string wanted = upper(alias);
+    const std::string wanted = upperAscii(alias);
     for (const AliasEntry& entry : m_entries)
-        if (upper(entry.name) == wanted)
+        if (upperAscii(entry.name) == wanted)
             return &entry;
     return nullptr;
 }

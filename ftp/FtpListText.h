@@ -2,6 +2,8 @@
 
 // Text helpers shared by the listing parser's sources. ASCII only: listing bytes of other
 // encodings pass through unchanged and never reach <cctype> with a negative value.
+#include "platform/core/Text.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -38,11 +40,7 @@ inline char upperChar(char c)
 
 inline std::string upper(std::string_view s)
 {
-    std::string out(s);
-    for (char& c : out) {
-        c = upperChar(c);
-    }
-    return out;
+    return platform::upperAscii(s);
 }
 
 // Drops leading and trailing characters up to and including the space.

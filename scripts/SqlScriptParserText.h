@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Text.h"
+
 #include <string>
 #include <string_view>
 
@@ -11,15 +13,7 @@ inline bool isBlankChar(char c)
     return static_cast<unsigned char>(c) <= 32;
 }
 
-// Keywords are ASCII; bytes above 127 stay as they are, so multi-byte text is never split.
-inline std::string upperAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
+using platform::upperAscii;
 
 inline std::string_view trimBlanks(std::string_view s)
 {
