@@ -14,7 +14,10 @@ quenby_add_test(quenby_ftp_client_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/FtpClientFakeTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FtpTransferFakeTest.cpp
     LIBS quenby_ftp_test_support)
 
+# pyftpdlib can stall a transfer while another session is busy (curl sees it too), so the
+# tests against real servers take their turns.
 quenby_add_test(quenby_ftp_server_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/FtpRealServerTest.cpp
     LIBS quenby_ftp_test_support
-    LABELS server)
+    LABELS server
+    RESOURCE_LOCK ftp_servers)

@@ -4,5 +4,5 @@ quenby_add_test(quenby_runner_tests
         ${CMAKE_CURRENT_LIST_DIR}/RunnerTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/RunnerStatementsTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/RunnerTextTest.cpp
-    LIBS quenby_sqlscript
+    LIBS quenby_sqlscript quenby_firebird_leaks
     LABELS firebird)
