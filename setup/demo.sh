@@ -25,6 +25,11 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 echo "No display: running under Xvfb, screenshots go to $out/screenshots"
+# Qt wants a private runtime directory; a root session without a desktop has none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$out/runtime
+    mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
+fi
 run_shot() { # <installation dir> <screenshot subdir>
     mkdir -p "$out/screenshots/$2"
     (cd "$1" && QUENBY_SCREENSHOTS="$out/screenshots/$2" QUENBY_SCREENSHOTS_CLOSE=1 \
