@@ -57,8 +57,8 @@ public:
     int DataConnectTimeout = 30000;
     // One listing may not exceed these: far above a real directory (100,000 entries take
     // about 7 MB), and a bound on the memory a hostile endless listing can take.
-    std::size_t MaxListingBytes = 32 * 1024 * 1024;
-    std::size_t MaxListingLines = 250000;
+    std::size_t MaxListingBytes = 16 * 1024 * 1024;
+    std::size_t MaxListingLines = 200000;
     TFtpProxySettings ProxySettings;
 
     TCommandReply Greeting;
