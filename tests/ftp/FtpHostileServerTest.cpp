@@ -402,4 +402,34 @@ TEST(DownloadIntoTemporaryFile, OldFileSurvivesEveryFailure)
     }
 }
 
+// A NUL in a listing line reaches the lines whole; the parser fails that line with a message
+// rather than yield a name cut short at the NUL.
+TEST(ListingBytes, NulIsKeptAndItsLineFails)
+{
+    static constexpr char kEvil[] = "-rw-r--r-- 1 ftp ftp 10 Jan 15 12:34 a.rar\0.exe";
+    const std::string evil(kEvil, sizeof kEvil - 1);
+    FakeFtpServer server([&](Session& s) {
+        fakeLogin(s, false);
+        listCommand(s, true);
+        s.sendData("-rw-r--r-- 1 ftp ftp 10 Jan 15 12:34 first.rar\r\n" + evil +
+                   "\r\n-rw-r--r-- 1 ftp ftp 10 Jan 15 12:34 last.rar\r\n");
+        s.closeData();
+        s.send("226 Done\r\n");
+    });
+    TFtpClient client;
+    pointAt(client, server, true);
+    client.Connect();
+    std::vector<std::string> lines;
+    client.List(&lines);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], evil);
+    EXPECT_EQ(client.ListLines, lines);
+    const TFtpListItems& items = client.DirectoryListing();
+    ASSERT_EQ(items.Count(), 1);
+    EXPECT_EQ(items.Items(0).FileName, "last.rar");
+    EXPECT_EQ(items.LastFailure(),
+              "Invalid FTP listing line (NUL byte): -rw-r--r-- 1 ftp ftp 10 Jan 15 12:34 a.rar\\0.exe");
+    client.Disconnect();
+    EXPECT_EQ(server.failure(), "");
+}
 } // namespace
