@@ -288,10 +288,12 @@ void TTcpConnection::ReadStream(TStream& destination)
                     break;
                 }
             }
-            while (m_buffer.size() >= block) {
-                destination.Write(m_buffer.view().data(), block);
+            // Every full block goes out in one write; each is still counted on its own.
+            const std::size_t blocks = m_buffer.size() / block;
+            if (blocks > 0)
+                destination.Write(m_buffer.view().data(), blocks * block);
+            for (std::size_t i = 0; i < blocks; ++i)
                 consume(block);
-            }
         }
         // The last partial block is written but not counted.
         std::string_view rest = m_buffer.view();
