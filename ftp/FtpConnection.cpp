@@ -116,6 +116,15 @@ void TTcpConnection::Disconnect()
     status(this, hsDisconnected);
 }
 
+void TTcpConnection::abandonReply()
+{
+    // The rest of the reply, or all of it, is still to come: what is read next would be taken
+    // for the next command's reply. The connection is closed instead, so the next command
+    // fails with "Not Connected" and the session can be connected again.
+    closeSocket();
+    m_buffer.clear();
+}
+
 void TTcpConnection::handlePeerClosed()
 {
     m_closedByPeer = true;
@@ -225,7 +234,15 @@ int TTcpConnection::GetResponse(const std::vector<int>& accepted)
     } scope{m_replyDeadline};
     if (ReplyTimeout > 0)
         m_replyDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeout);
-    LastReply = readReply([this] { return ReadLn(); }, {MaxReplyLines, MaxReplyBytes});
+    try {
+        LastReply = readReply([this] { return ReadLn(); }, {MaxReplyLines, MaxReplyBytes});
+    } catch (const EMaxReplySizeExceeded&) {
+        abandonReply();
+        throw;
+    } catch (const EReplyTimeout&) {
+        abandonReply();
+        throw;
+    }
     if (!replyCodeAccepted(LastReply.NumericCode, accepted))
         throw EProtocolReplyError(LastReply.NumericCode, replyMessage(LastReply));
     return LastReply.NumericCode;

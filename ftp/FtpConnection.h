@@ -111,6 +111,7 @@ private:
     // bytes added (0 when the peer closed and no exception was wanted).
     std::size_t receive(bool raiseOnClose, std::size_t limit = kNoLimit);
     void handlePeerClosed();
+    void abandonReply();
     void consume(std::size_t n);
     void closeSocket();
     [[noreturn]] void raiseSocketError(int code);

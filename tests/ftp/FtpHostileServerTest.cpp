@@ -265,6 +265,39 @@ TEST(HostileServerLimits, AreSettable)
     EXPECT_EQ(server.failure(), "");
 }
 
+// A reply cut off by a cap or the deadline leaves the control connection out of step with the
+// server, so it is closed: the next command fails plainly instead of reading the rest as its reply.
+TEST(HostileServerLimits, ConnectionClosedAfterAnAbandonedReply)
+{
+    for (const bool deadline : {false, true}) {
+        SCOPED_TRACE(deadline ? "deadline" : "cap");
+        FakeFtpServer server([&](Session& s) {
+            fakeLogin(s, false);
+            s.readLine();
+            if (deadline)
+                s.trickle("250-Changed\r\n250 ok\r\n", 100);
+            else
+                s.flood("250-" + std::string(1000, 'x') + "\r\n", kFlood);
+        });
+        TFtpClient client;
+        pointAt(client, server);
+        client.ReplyTimeout = 300;
+        client.Connect();
+        if (deadline)
+            EXPECT_THROW(client.ChangeDir("a"), EReplyTimeout);
+        else
+            EXPECT_THROW(client.ChangeDir("a"), EMaxReplySizeExceeded);
+        EXPECT_FALSE(client.Connected());
+        try {
+            client.ChangeDirUp();
+            ADD_FAILURE() << "no exception";
+        } catch (const ENotConnected& e) {
+            EXPECT_STREQ(e.what(), "Not Connected");
+        }
+        client.Disconnect();
+    }
+}
+
 // A listing of 100,000 entries is well within the caps; its memory stays within a small
 // multiple of its size.
 TEST(LargeListing, HundredThousandEntriesParse)
