@@ -231,6 +231,8 @@ TEST_P(HostileServers, EndInAClearErrorInBoundedTimeAndMemory)
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     client.Disconnect();
     // Before the caps a hostile reply took the process to 1.5 GB and a listing to 3.7 GB.
+    RecordProperty("peak_growth_MiB", static_cast<int>(memory.growthMiB()));
+    RecordProperty("elapsed_ms", static_cast<int>(elapsedMs));
     EXPECT_LT(memory.growthMiB(), 160u);
     if (c.limitMs > 0) {
         EXPECT_GE(elapsedMs, c.limitMs - 10);
