@@ -71,6 +71,9 @@ TEST_F(InstallationTest, MultiCompanyShapeReachesReady)
     EXPECT_EQ(items(form.CheckListBox4), (QStringList{"FOLHA [x]"}));
     EXPECT_FALSE(form.Database1.Connected());
     EXPECT_EQ(form.discoveryRuns(), 1);
+    // A picture of the ready screen when asked for one.
+    if (const QString file = qEnvironmentVariable("QUENBY_READY_SCREENSHOT"); !file.isEmpty())
+        form.grab().save(file);
 }
 
 TEST_F(InstallationTest, SingleStoreShapeReachesReady)
