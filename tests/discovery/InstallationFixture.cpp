@@ -1,5 +1,6 @@
 #include "tests/discovery/InstallationFixture.h"
 
+#include "db/Driver.h"
 #include "db/FbDatabase.h"
 #include "platform/gui/Shell.h"
 #include "tests/db/FbTestSupport.h"
@@ -38,24 +39,13 @@ void createFbDatabase(const std::string& location, const std::vector<std::string
     database.Close();
 }
 
-std::string quoted(const std::string& value)
-{
-    std::string out = "'";
-    for (char c : value) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out + "'";
-}
-
 std::vector<std::string> empresasStatements(const std::vector<Company>& rows)
 {
     std::vector<std::string> statements;
     for (const Company& row : rows)
         statements.push_back("INSERT INTO EMPRESAS (NUMERO, DIR_SIST, EXECUTA, CAM_PRI) VALUES (" +
-                             std::to_string(row.numero) + ", " + quoted(row.dirSist) + ", " + quoted(row.executa) +
-                             ", " + quoted(row.camPri) + ")");
+                             std::to_string(row.numero) + ", " + db::detail::quoteDoubled(row.dirSist) + ", " +
+                             db::detail::quoteDoubled(row.executa) + ", " + db::detail::quoteDoubled(row.camPri) + ")");
     return statements;
 }
 
