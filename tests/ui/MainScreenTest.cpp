@@ -1,8 +1,10 @@
 #include "mainscreen/StateImages.h"
 #include "mainscreen/untfrmquenbyupdate.h"
 
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@ TEST(MainScreen, WindowAndFixedParts)
     Tfrmquenbyupdate form;
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Atualização de Sistema"));
     EXPECT_EQ(form.size(), QSize(909, 628));
+    const QRect desktop = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_LE((form.geometry().center() - desktop.center()).manhattanLength(), 2) << "centred on the desktop";
     EXPECT_EQ(form.Panel1->geometry(), QRect(0, 0, 909, 49));
     EXPECT_EQ(form.Label1->Caption(), QStringLiteral("Darvell TEXTIL - LANOVIRA"));
     EXPECT_EQ(form.Label1->FontColor(), clBlue);
