@@ -103,7 +103,7 @@ void InstallationTest::SetUp()
     m_prefix->writeSystemReg(testsupport::WinePrefix::systemReg(true, "C:\\Program Files (x86)"));
     m_prefix->installWinRar("Program Files");
     m_cwd.emplace(m_dir.path());
-    setenv("QUENBY_ALIASES", (m_dir.path() / "aliases.conf").c_str(), 1);
+    m_aliases.emplace((m_dir.path() / "aliases.conf").string());
     platform::setShellOpenHandler([this](const QString& address) {
         m_opened << address;
         return true;
@@ -114,7 +114,7 @@ void InstallationTest::TearDown()
 {
     m_form.reset();
     platform::setShellOpenHandler({});
-    unsetenv("QUENBY_ALIASES");
+    m_aliases.reset();
     m_cwd.reset();
     m_prefix.reset();
 }
