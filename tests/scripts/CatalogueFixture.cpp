@@ -40,6 +40,7 @@ void CatalogueFixture::SetUp()
         static int counter = 0;
         catalogueSchema = "quenby_test_cat_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
         const std::string login = "USER NAME=" + user + "\nPASSWORD=" + password + "\n";
+        catalogueLogin = {"USER NAME=" + user, "PASSWORD=" + password};
         aliasSections.push_back("[Setup]\nDRIVER=MYSQL\nSERVER NAME=" + host + "\nPORT=" + port +
                                 "\nDATABASE NAME=" + database + "\n" + login);
         aliasSections.push_back("[Check]\nDRIVER=MYSQL\nSERVER NAME=" + host + "\nPORT=" + port +
@@ -185,16 +186,38 @@ std::string CatalogueFixture::locationOf(const std::string& alias) const
     return db::AliasParam(alias, "SERVER NAME");
 }
 
-std::string CatalogueFixture::scalar(const std::string& alias, const std::string& sql)
+void CatalogueFixture::openErp(const std::string& alias, db::TFbDatabase& database, db::TFbTransaction& transaction)
 {
-    db::TFbDatabase database;
-    db::TFbTransaction transaction;
     database.DatabaseName = locationOf(alias);
     database.Params = {"user_name=" + fbUser, "password=" + fbPassword};
     database.SQLDialect = 1;
     database.DefaultTransaction = &transaction;
     transaction.DefaultDatabase = &database;
     database.Open();
+}
+
+std::string CatalogueFixture::errorOf(const std::string& alias, const std::string& sql)
+{
+    db::TFbDatabase database;
+    db::TFbTransaction transaction;
+    openErp(alias, database, transaction);
+    db::TFbStatement statement;
+    statement.Database = &database;
+    statement.SetSQL(sql);
+    try {
+        statement.Prepare();
+    } catch (const db::EFbError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << sql << " was accepted";
+    return {};
+}
+
+std::string CatalogueFixture::scalar(const std::string& alias, const std::string& sql)
+{
+    db::TFbDatabase database;
+    db::TFbTransaction transaction;
+    openErp(alias, database, transaction);
     db::TFbQuery query;
     query.Database = &database;
     query.SQL = {sql};

@@ -77,6 +77,10 @@ protected:
     // LOG's V column in order of N, comma-separated.
     std::string logOf(const std::string& alias);
     std::string scalar(const std::string& alias, const std::string& sql);
+    // The message the server gives for a statement prepared on the alias's database.
+    std::string errorOf(const std::string& alias, const std::string& sql);
+    // The catalogue login of the test server, for screens that bring their own.
+    std::vector<std::string> catalogueLogin;
 
     std::string fbServer, fbDataDir, fbUser, fbPassword;
     std::filesystem::path fbDir;
@@ -100,6 +104,7 @@ protected:
 
 private:
     std::string locationOf(const std::string& alias) const;
+    void openErp(const std::string& alias, db::TFbDatabase& database, db::TFbTransaction& transaction);
 };
 
 } // namespace scriptstest

@@ -1,5 +1,14 @@
 #include "tests/scripts/CatalogueFixture.h"
 
+#include "platform/core/DateTime.h"
+#include "scripts/FailureRecord.h"
+#include "tests/scripts/LocaleSupport.h"
+#include "tests/support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 namespace scriptstest {
@@ -158,6 +167,152 @@ TEST_P(CatalogueRunCases, Table)
         }
     }
 }
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileBytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> filesIn(const fs::path& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+// 7 March 2024, 14:05:09: in the POSIX formats the record is named ..._03-07-24_HR_14-05-09 ...
+platform::TDateTime failureMoment()
+{
+    return platform::composeDateTime(*platform::encodeDate(2024, 3, 7), *platform::encodeTime(14, 5, 9, 0));
+}
+
+std::string crlfLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    return text;
+}
+
+} // namespace
+
+class CatalogueRunFailures : public CatalogueFixture
+{
+protected:
+    testsupport::TempDir workDir;
+    testsupport::CurrentDir inWorkDir{workDir.path()};
+    UserLocale posix{"POSIX"};
+    platform::FixedClock clock{failureMoment()};
+};
+
+// The failing statement ends its database's loop; what ran before it stays, VERSAO names the
+// failed script, the record holds the error and the script as run, the next database goes on.
+TEST_P(CatalogueRunFailures, ScriptFailingInTheMiddle)
+{
+    addErpDatabase("MATRIZ", holding("0"));
+    addErpDatabase("LOJA", holding("0"));
+    const std::string failing = "INSERT INTO NADA (X) VALUES (1);";
+    const std::vector<std::string> script2 = {logLine("2a"), "insert into log (n, v) values (99, 'x'); COMMIT WORK;",
+                                              failing, logLine("2b")};
+    addScript("TEXTILMATRIZ", "1", l1);
+    addScript("TEXTILMATRIZ", "2", script2[0] + "\r\n" + script2[1] + "\r\n" + script2[2] + "\r\n" + script2[3]);
+    addScript("TEXTILMATRIZ", "3", l3);
+    addScript("RUVIVEVADIRA", "1", l1);
+    writeAliases();
+    const std::string message = errorOf("MATRIZ", "INSERT INTO NADA (X) VALUES (1)");
+
+    EXPECT_TRUE(run({"M-MATRIZ", "F-LOJA"}));
+
+    const std::string name = "SCRIPT_ERRO_DT_03-07-24_HR_14-05-09 M-MATRIZ.TXT";
+    EXPECT_EQ(filesIn(workDir.path()), std::vector<std::string>{name});
+    std::vector<std::string> record = {script2[0], " ", script2[2], script2[3]};
+    scripts::prependFailureHeader(record, message);
+    EXPECT_EQ(fileBytes(workDir / name), crlfLines(record));
+    EXPECT_EQ(record[2], message.substr(0, message.find('\n')));
+    EXPECT_EQ(screen.errorScreens, std::vector<std::string>{"SCRIPT EM EXECUÇÃO SALVO: " + name});
+    EXPECT_EQ(screen.pauses, std::vector<int>{1000});
+    EXPECT_TRUE(screen.messages.empty());
+    EXPECT_EQ(logOf("MATRIZ"), "1,2a");
+    EXPECT_EQ(versionOf("MATRIZ"), "2");
+    EXPECT_EQ(logOf("LOJA"), "1");
+    EXPECT_EQ(versionOf("LOJA"), "1");
+    EXPECT_EQ(screen.positions, (std::vector<int>{33, 67, 100, 100, 100}));
+}
+
+// A database that cannot be opened, or has no location, is reported with its entry; the run
+// goes on and writes no record.
+TEST_P(CatalogueRunFailures, DatabaseThatCannotBeOpened)
+{
+    addMissingDatabase("PERDIDA");
+    addErpDatabase("MATRIZ", holding("0"));
+    addScript("TEXTILMATRIZ", "1", l1);
+    EXPECT_TRUE(run({"M-PERDIDA", "M-SEMALIAS", "M-MATRIZ"}));
+    ASSERT_EQ(screen.messages.size(), 2u);
+    EXPECT_EQ(screen.messages[0].rfind("Erro ao atualizar os scripts da base M-PERDIDA:\n", 0), 0u)
+        << screen.messages[0];
+    EXPECT_NE(screen.messages[0].find("does-not-exist.fdb"), std::string::npos) << screen.messages[0];
+    EXPECT_EQ(screen.messages[1],
+              "Erro ao atualizar os scripts da base M-SEMALIAS:\nO alias SEMALIAS não está configurado");
+    EXPECT_TRUE(screen.errorScreens.empty());
+    EXPECT_TRUE(filesIn(workDir.path()).empty());
+    EXPECT_EQ(logOf("MATRIZ"), "1");
+    EXPECT_EQ(versionOf("MATRIZ"), "1");
+    EXPECT_FALSE(FbDatabase1.Connected());
+    EXPECT_TRUE(ProgramKey.empty());
+}
+
+// The catalogue cannot be read: the entry is reported, its database closed, nothing applied.
+TEST_P(CatalogueRunFailures, CatalogueThatCannotBeRead)
+{
+    addErpDatabase("MATRIZ", noTable);
+    addErpDatabase("LOJA", holding("0"));
+    catalogueExec("DROP TABLE scripts");
+    EXPECT_TRUE(run({"M-MATRIZ", "F-LOJA"}));
+    ASSERT_EQ(screen.messages.size(), 2u);
+    EXPECT_EQ(screen.messages[0].rfind("Erro ao atualizar os scripts da base M-MATRIZ:\n", 0), 0u)
+        << screen.messages[0];
+    EXPECT_EQ(screen.messages[1].rfind("Erro ao atualizar os scripts da base F-LOJA:\n", 0), 0u) << screen.messages[1];
+    EXPECT_EQ(versionOf("MATRIZ"), "0");
+    EXPECT_FALSE(FbDatabase1.Connected());
+    EXPECT_TRUE(filesIn(workDir.path()).empty());
+}
+
+// The record cannot be written: the error screen says so and why, and the message that follows
+// holds the whole record, error and script.
+TEST_P(CatalogueRunFailures, RecordThatCannotBeWritten)
+{
+    addErpDatabase("MATRIZ", holding("0"));
+    const std::vector<std::string> script = {logLine("a"), "INSERT INTO NADA (X) VALUES (1);", logLine("b")};
+    addScript("TEXTILMATRIZ", "1", script[0] + "\r\n" + script[1] + "\r\n" + script[2]);
+    const std::string name = "SCRIPT_ERRO_DT_03-07-24_HR_14-05-09 M-MATRIZ.TXT";
+    fs::create_directory(workDir / name);
+    writeAliases();
+    const std::string message = errorOf("MATRIZ", "INSERT INTO NADA (X) VALUES (1)");
+
+    EXPECT_TRUE(run({"M-MATRIZ"}));
+    EXPECT_EQ(screen.errorScreens,
+              std::vector<std::string>{"SCRIPT EM EXECUÇÃO NÃO SALVO: " + name + " - Is a directory"});
+    ASSERT_EQ(screen.messages.size(), 1u);
+    std::vector<std::string> record = script;
+    scripts::prependFailureHeader(record, message);
+    std::string all;
+    for (const std::string& line : record)
+        all += "\n" + line;
+    const std::string& shown = screen.messages[0];
+    EXPECT_EQ(shown.substr(shown.size() - all.size() + 1), all.substr(1));
+    EXPECT_NE(shown.find("Is a directory"), std::string::npos);
+    EXPECT_EQ(versionOf("MATRIZ"), "1");
+    EXPECT_EQ(logOf("MATRIZ"), "a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, CatalogueRunFailures, ::testing::Values(CatalogueKind::MariaDb),
+                         [](const auto& info) { return kindName(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, CatalogueRunCases,
                          ::testing::Values(CatalogueKind::MariaDb, CatalogueKind::Sqlite),

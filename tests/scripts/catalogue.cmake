@@ -8,5 +8,6 @@ quenby_add_test(quenby_catalogue_run_tests
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/CatalogueFixture.cpp
         ${CMAKE_CURRENT_LIST_DIR}/CatalogueRunTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/LocaleSupport.cpp
     LIBS quenby_scriptrun quenby_firebird_leaks
     LABELS scripts firebird)
