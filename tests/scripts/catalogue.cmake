@@ -11,3 +11,13 @@ quenby_add_test(quenby_catalogue_run_tests
         ${CMAKE_CURRENT_LIST_DIR}/LocaleSupport.cpp
     LIBS quenby_scriptrun quenby_firebird_leaks
     LABELS scripts firebird)
+quenby_add_test(quenby_aguarde_run_tests GUI
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/CatalogueFixture.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/AguardeRunTest.cpp
+        ${PROJECT_SOURCE_DIR}/tests/ui/WindowDriver.cpp
+    LIBS quenby_aguarde quenby_firebird_leaks
+    LABELS scripts firebird)
+# The loop closed: the program itself is started on the record that a run wrote.
+target_compile_definitions(quenby_aguarde_run_tests PRIVATE QUENBY_PROGRAM="$<TARGET_FILE:quenbyupdate>")
+add_dependencies(quenby_aguarde_run_tests quenbyupdate)
