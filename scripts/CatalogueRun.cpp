@@ -252,7 +252,7 @@ void blankCommitWork(std::vector<std::string>& lines)
 {
     for (std::string& line : lines)
         if (platform::upperAscii(line).find("COMMIT WORK") != std::string::npos)
-            line = " ";
+            line.assign(1, ' ');
 }
 
 void RunScript(TSqlScript& runner)
