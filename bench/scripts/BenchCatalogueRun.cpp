@@ -20,7 +20,6 @@
 #include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
@@ -93,9 +92,11 @@ struct Measured
     long peakKiB = 0;
 };
 
-// Starts a program, waits for it and reads its time and peak memory.
-Measured runProcess(std::vector<std::string> args, const std::string& what)
+// Starts a program under /usr/bin/time, waits for it and reads its time and peak memory. (The
+// rusage of a child started straight from here would count this process's own pages too.)
+Measured runProcess(std::vector<std::string> args, const std::string& what, const fs::path& peakFile)
 {
+    args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", peakFile.string()});
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());
@@ -105,10 +106,12 @@ Measured runProcess(std::vector<std::string> args, const std::string& what)
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         throw std::runtime_error("cannot start " + args[0]);
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         throw std::runtime_error(what + " failed");
-    return {std::chrono::duration<double>(Clock::now() - start).count(), usage.ru_maxrss};
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    long peak = 0;
+    std::ifstream(peakFile) >> peak;
+    return {seconds, peak};
 }
 
 fs::path fileOf(const fs::path& dir, const std::string& side, const Target& target)
@@ -201,9 +204,9 @@ int main(int argc, char** argv)
     try {
         if (argc > 1 && std::string(argv[1]) == "--ours")
             return runOurs(argc, argv);
-        const int perKind = arg(argc, argv, 1, 10);
+        const int perKind = arg(argc, argv, 1, 20);
         const int inserts = arg(argc, argv, 2, 25);
-        const int rounds = arg(argc, argv, 3, 5);
+        const int rounds = arg(argc, argv, 3, 7);
         const Server server{env("QUENBY_FB_SERVER"), env("QUENBY_FB_USER"), env("QUENBY_FB_PASSWORD"),
                             env("QUENBY_FB_DATA_DIR")};
         std::string pattern = (fs::path(server.dataDir) / "bench-catalogue-XXXXXX").string();
@@ -281,19 +284,26 @@ int main(int argc, char** argv)
                 transaction.Commit();
             }
             database.Close();
+            // Asynchronous writes for both sides: the disk's flush times on this shared machine
+            // would otherwise drown the work being compared.
+            database.DatabaseName = server.name + ":" + templateFile.string();
+            database.Params = {"user_name=" + server.user, "password=" + server.password, "force_write=0"};
+            database.Open();
+            database.Close();
         }
 
         std::vector<std::string> oursArgs = {fs::canonical("/proc/self/exe").string(), "--ours"};
         for (const Target& t : targets)
             oursArgs.push_back(t.entry);
-        const auto measureOurs = [&] { return runProcess(oursArgs, "the catalogue run"); };
+        const fs::path peakFile = dir / "peak.txt";
+        const auto measureOurs = [&] { return runProcess(oursArgs, "the catalogue run", peakFile); };
         const auto measureIsql = [&] {
             Measured total;
             for (const Target& t : targets) {
                 const Measured one = runProcess({"isql-fb", "-q", "-b", "-sqldialect", "1", "-i", isqlFile.string(),
                                                  "-user", server.user, "-password", server.password,
                                                  server.name + ":" + fileOf(dir, "isql", t).string()},
-                                                "isql-fb");
+                                                "isql-fb", peakFile);
                 total.seconds += one.seconds;
                 total.peakKiB = std::max(total.peakKiB, one.peakKiB);
             }
@@ -305,6 +315,7 @@ int main(int argc, char** argv)
                     std::size(targets), perKind, statements, statements * std::size(targets));
         std::printf("peer: isql-fb -q -b -sqldialect 1 -i pending.sql -user U -password P SERVER:DB, once per "
                     "database\n");
+        std::printf("databases copied from one template (VERSAO '0', forced writes off) before every round\n");
         std::vector<double> ratios;
         for (int round = 0; round <= rounds; ++round) {
             for (const Target& t : targets) {
