@@ -6,10 +6,12 @@
 //   BenchCatalogueRun [scripts per kind] [inserts per script] [rounds]
 // Needs the QUENBY_FB_* settings that tests/support/servers/firebird.sh exports.
 
+#include "bench/scripts/BenchFirebird.h"
 #include "db/AliasDatabase.h"
 #include "db/Driver.h"
 #include "db/FbDatabase.h"
 #include "scripts/CatalogueRun.h"
+#include "tests/scripts/AguardeComponents.h"
 
 #include <algorithm>
 #include <chrono>
@@ -32,21 +34,10 @@ using db::detail::quoteDoubled;
 
 namespace {
 
-struct Server
-{
-    std::string name;
-    std::string user;
-    std::string password;
-    std::string dataDir;
-};
-
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    if (!v || !*v)
-        throw std::runtime_error(std::string(name) + " is not set: start tests/support/servers/firebird.sh first");
-    return v;
-}
+using benchfb::arg;
+using benchfb::copyFresh;
+using benchfb::env;
+using benchfb::Server;
 
 // The databases of the run: two of the headquarters' kind, one of the branches'.
 struct Target
@@ -147,17 +138,6 @@ std::string summary(const Server& server, const fs::path& file, int scriptsPerKi
     return out;
 }
 
-void copyFresh(const fs::path& from, const fs::path& to)
-{
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    chmod(to.c_str(), 0666); // the server's own user writes it
-}
-
-int arg(int argc, char** argv, int index, int fallback)
-{
-    return index < argc ? std::max(1, std::atoi(argv[index])) : fallback;
-}
-
 // The child side of the measurement: the program's run over every entry, as the screen does it.
 int runOurs(int argc, char** argv)
 {
@@ -170,30 +150,9 @@ int runOurs(int argc, char** argv)
         void showMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
         void pause(int) override {}
     } screen;
-    db::TDatabase Database1;
-    db::TQuery Query2, Query3;
-    db::TTable Table2;
-    db::TFbDatabase FbDatabase1;
-    db::TFbTransaction FbTransaction1, FbTransaction2;
-    db::TFbQuery FbQuery1;
-    scripts::TSqlScript SqlScript1;
-    std::string ProgramKey;
-    Database1.AliasName = "Check";
-    Query2.Database = Query3.Database = Table2.Database = &Database1;
-    Table2.TableName = "scripts";
-    Table2.IndexFieldNames = Table2.MasterFields = "programa;versao";
-    Table2.MasterSource = &Query2;
-    FbDatabase1.Params = {"user_name=" + env("QUENBY_FB_USER"), "password=" + env("QUENBY_FB_PASSWORD")};
-    FbDatabase1.SQLDialect = 1;
-    FbDatabase1.DefaultTransaction = &FbTransaction1;
-    FbTransaction1.DefaultDatabase = FbTransaction2.DefaultDatabase = &FbDatabase1;
-    FbQuery1.Database = &FbDatabase1;
-    FbQuery1.Transaction = &FbTransaction2;
-    SqlScript1.SetDatabase(&FbDatabase1);
-    SqlScript1.Transaction = &FbTransaction1;
-    Database1.Open();
-    scripts::CatalogueRunParts parts{Query2,         Query3,   Table2,     FbDatabase1,
-                                     FbTransaction1, FbQuery1, SqlScript1, ProgramKey};
+    scriptstest::AguardeComponents aguarde(env("QUENBY_FB_USER"), env("QUENBY_FB_PASSWORD"));
+    aguarde.Database1.Open();
+    scripts::CatalogueRunParts parts = aguarde.parts();
     return scripts::runCatalogue(std::vector<std::string>(argv + 2, argv + argc), parts, screen) ? 1 : 0;
 }
 
@@ -207,22 +166,9 @@ int main(int argc, char** argv)
         const int perKind = arg(argc, argv, 1, 20);
         const int inserts = arg(argc, argv, 2, 25);
         const int rounds = arg(argc, argv, 3, 7);
-        const Server server{env("QUENBY_FB_SERVER"), env("QUENBY_FB_USER"), env("QUENBY_FB_PASSWORD"),
-                            env("QUENBY_FB_DATA_DIR")};
-        std::string pattern = (fs::path(server.dataDir) / "bench-catalogue-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a directory in " + server.dataDir);
-        const fs::path dir = pattern;
-        chmod(dir.c_str(), 0777);
-        struct Cleanup
-        {
-            fs::path dir;
-            ~Cleanup()
-            {
-                std::error_code ec;
-                fs::remove_all(dir, ec);
-            }
-        } cleanup{dir};
+        const Server server = benchfb::serverFromEnv();
+        const benchfb::ScratchDir scratch(server, "bench-catalogue");
+        const fs::path& dir = scratch.path();
 
         // The catalogue (an SQLite file) and the aliases of the ERP databases.
         const fs::path catalogue = dir / "catalogue.db";
