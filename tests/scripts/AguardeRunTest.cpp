@@ -4,6 +4,7 @@
 #include "shell/Unit2.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WinePrefix.h"
 #include "tests/ui/WindowDriver.h"
 #include "widgets/StdControls.h"
 
@@ -112,6 +113,9 @@ TEST_P(AguardeRun, FailedScriptShowsTheErrorScreenAndBlocksTheNextStart)
     // The program itself, started in that directory with nobody at the keyboard: each window is
     // photographed and closed, so the run ends by itself.
     const fs::path shots = workDir / "shots";
+    // The installation it starts in: a Windows registry saying where the programs lie.
+    testsupport::WinePrefix prefix(workDir / "prefix");
+    prefix.writeSystemReg(testsupport::WinePrefix::systemReg(true, "C:\\Program Files (x86)"));
     QProcess program;
     program.setWorkingDirectory(QString::fromStdString(workDir.path().string()));
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
