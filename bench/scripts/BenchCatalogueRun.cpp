@@ -165,7 +165,7 @@ int main(int argc, char** argv)
             return runOurs(argc, argv);
         const int perKind = arg(argc, argv, 1, 20);
         const int inserts = arg(argc, argv, 2, 25);
-        const int rounds = arg(argc, argv, 3, 7);
+        const int rounds = arg(argc, argv, 3, 15);
         const Server server = benchfb::serverFromEnv();
         const benchfb::ScratchDir scratch(server, "bench-catalogue");
         const fs::path& dir = scratch.path();
