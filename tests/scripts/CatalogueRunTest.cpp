@@ -278,6 +278,11 @@ TEST_P(CatalogueRunFailures, DatabaseThatCannotBeOpened)
     addMissingDatabase("PERDIDA");
     addErpDatabase("MATRIZ", holding("0"));
     addScript("TEXTILMATRIZ", "1", l1);
+    // Left open on another database, as a probe elsewhere may leave it.
+    addErpDatabase("OUTRA", holding("0"));
+    writeAliases();
+    FbDatabase1.DatabaseName = db::AliasParam("OUTRA", "SERVER NAME");
+    FbDatabase1.Open();
     EXPECT_TRUE(run({"M-PERDIDA", "M-SEMALIAS", "M-MATRIZ"}));
     ASSERT_EQ(screen.messages.size(), 2u);
     EXPECT_EQ(screen.messages[0].rfind("Erro ao atualizar os scripts da base M-PERDIDA:\n", 0), 0u)
