@@ -277,13 +277,14 @@ TEST_P(CatalogueRunFailures, DatabaseThatCannotBeOpened)
 {
     addMissingDatabase("PERDIDA");
     addErpDatabase("MATRIZ", holding("0"));
+    addErpDatabase("MATRIZ2", holding("0"));
     addScript("TEXTILMATRIZ", "1", l1);
     // Left open on another database, as a probe elsewhere may leave it.
     addErpDatabase("OUTRA", holding("0"));
     writeAliases();
     FbDatabase1.DatabaseName = db::AliasParam("OUTRA", "SERVER NAME");
     FbDatabase1.Open();
-    EXPECT_TRUE(run({"M-PERDIDA", "M-SEMALIAS", "M-MATRIZ"}));
+    EXPECT_TRUE(run({"M-MATRIZ", "M-PERDIDA", "M-SEMALIAS", "M-MATRIZ2"}));
     ASSERT_EQ(screen.messages.size(), 2u);
     EXPECT_EQ(screen.messages[0].rfind("Erro ao atualizar os scripts da base M-PERDIDA:\n", 0), 0u)
         << screen.messages[0];
@@ -292,8 +293,10 @@ TEST_P(CatalogueRunFailures, DatabaseThatCannotBeOpened)
               "Erro ao atualizar os scripts da base M-SEMALIAS:\nO alias SEMALIAS não está configurado");
     EXPECT_TRUE(screen.errorScreens.empty());
     EXPECT_TRUE(filesIn(workDir.path()).empty());
-    EXPECT_EQ(logOf("MATRIZ"), "1");
-    EXPECT_EQ(versionOf("MATRIZ"), "1");
+    for (const char* alias : {"MATRIZ", "MATRIZ2"}) {
+        EXPECT_EQ(logOf(alias), "1") << alias;
+        EXPECT_EQ(versionOf(alias), "1") << alias;
+    }
     EXPECT_FALSE(FbDatabase1.Connected());
     EXPECT_TRUE(ProgramKey.empty());
 }
