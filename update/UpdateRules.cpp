@@ -138,10 +138,11 @@ PairedListing pairListing(const std::vector<std::string>& rawLines, const ftp::T
     PairedListing out;
     int next = 0;
     for (const std::string& raw : rawLines) {
-        ListingEntry e{raw, nullptr};
+        ListingEntry e{raw, nullptr, -1};
         for (int j = next; j < items.Count(); ++j) {
             if (items.Items(j).RawLine == raw) {
                 e.item = &items.Items(j);
+                e.itemIndex = j;
                 next = j + 1;
                 break;
             }

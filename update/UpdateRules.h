@@ -51,6 +51,7 @@ struct ListingEntry
 {
     std::string rawLine;
     const ftp::TFtpListItem* item = nullptr; // null for summary and unreadable lines
+    int itemIndex = -1;                      // its index in the listing
 };
 
 struct PairedListing
