@@ -45,7 +45,7 @@ std::time_t mtimeOf(const fs::path& p)
 std::string rar(const std::string& exeName, const std::string& contents)
 {
     return testsupport::writeRar(testsupport::RarVersion::Rar5, {testsupport::RarEntry{exeName, contents},
-                                                                 testsupport::RarEntry{"leia.txt", "notes"}});
+                                                                 testsupport::RarEntry{"notas.txt", "notes"}});
 }
 
 namespace {
