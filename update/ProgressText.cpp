@@ -93,7 +93,7 @@ ProgressTexts progressTexts(std::int32_t fileSize, std::int64_t workCount, doubl
 
 std::string endCounterText(std::int32_t fileSize, std::int64_t lastWorkCount, const NumberFormat& fmt)
 {
-    const std::int64_t bytes = fileSize >= 0 ? fileSize : lastWorkCount;
+    const std::int64_t bytes = fileSize > 0 ? fileSize : lastWorkCount;
     return "Transferidos: " + formatGrouped(kilobytes(bytes), fmt) + " Kb";
 }
 
