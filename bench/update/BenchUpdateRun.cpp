@@ -8,6 +8,7 @@
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
 #include "scripts/uAguarde.h"
+#include "tests/support/WinePrefix.h"
 
 #include <sqlite3.h>
 
@@ -107,6 +108,9 @@ int main(int argc, char** argv)
     std::ofstream(work / "aliases.conf") << "[Check]\nDRIVER=SQLITE\nDATABASE NAME=" << (work / "catalogue.db").string()
                                          << "\n";
     ::setenv("QUENBY_ALIASES", (work / "aliases.conf").c_str(), 1);
+    // A prefix of its own, so the screen's first showing finds its registry.
+    testsupport::WinePrefix prefix(work / "prefix");
+    prefix.writeSystemReg(testsupport::WinePrefix::systemReg(false, "C:\\Program Files"));
     fs::current_path(inst);
     std::ofstream("atualiza.cfg") << "127.0.0.1\n" << port << "\n" << (passive ? "" : "FALSE") << "\n";
 
@@ -124,6 +128,8 @@ int main(int argc, char** argv)
     form.Label7->setCaption(QStringLiteral("Grupex.exe - Será atualizado"));
     form.Label7->setFontColor(clGreen);
     form.show();
+    // Shown without a confirmation, the screen would close itself through its timer.
+    form.Timer2->setEnabled(false);
 
     const long baselineKb = selfPeakKb();
     std::vector<std::string> curlArgs{"curl", "-s", "-S", "-o", (work / "curl.bin").string(), "--user", "anonymous:x"};

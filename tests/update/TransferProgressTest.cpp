@@ -2,6 +2,7 @@
 #include "mainscreen/untfrmquenbyupdate.h"
 #include "platform/core/DateTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WinePrefix.h"
 #include "tests/update/LocaleSupport.h"
 
 #include <QProgressBar>
@@ -134,6 +135,9 @@ TEST(TransferProgressScreenTest, StatusTexts)
 
 TEST(TransferProgressScreenTest, SairClosesTheScreenOutsideARun)
 {
+    testsupport::TempDir dir;
+    testsupport::WinePrefix prefix(dir.path());
+    prefix.writeSystemReg(testsupport::WinePrefix::systemReg(false, "C:\\Program Files"));
     Tfrmquenbyupdate form;
     form.show();
     ASSERT_TRUE(form.isVisible());
