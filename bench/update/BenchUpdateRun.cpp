@@ -1,7 +1,7 @@
 // Throughput of the update run against curl: the run (connect, walk of the remote tree, listing,
 // one 512 MiB download with the main screen's progress handlers, end of the run) and curl
 // fetching the same file, in alternating rounds, with the peak memory of both.
-// Usage: bench_update_run PORT REMOTE_FILE_SIZE WORKDIR ROUNDS [active]
+// Usage: bench_update_run PORT FILE WORKDIR ROUNDS [active]
 // The build's FTP account must be one the server accepts (run.sh builds with "anonymous").
 #include "installation/InstallationValues.h"
 #include "mainscreen/untfrmquenbyupdate.h"
@@ -51,27 +51,31 @@ struct CurlResult
     long peakKb;
 };
 
-CurlResult runCurl(const std::vector<std::string>& args)
+// curl under /usr/bin/time, which reports its peak memory.
+CurlResult runCurl(const std::vector<std::string>& curlArgs, const fs::path& rssFile)
 {
+    std::vector<std::string> args{"/usr/bin/time", "-f", "%M", "-o", rssFile.string()};
+    args.insert(args.end(), curlArgs.begin(), curlArgs.end());
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-        std::perror("curl");
+    if (posix_spawn(&pid, "/usr/bin/time", nullptr, nullptr, argv.data(), environ) != 0) {
+        std::perror("/usr/bin/time");
         std::exit(1);
     }
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     const double seconds = secondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "curl failed\n");
         std::exit(1);
     }
-    return {seconds, usage.ru_maxrss};
+    long peakKb = 0;
+    std::ifstream(rssFile) >> peakKb;
+    return {seconds, peakKb};
 }
 
 void makeCatalogue(const fs::path& file)
@@ -152,7 +156,7 @@ int main(int argc, char** argv)
     auto theirs = [&] {
         fs::remove(work / "curl.bin");
         dropCaches();
-        return runCurl(curlArgs);
+        return runCurl(curlArgs, work / "curl.rss");
     };
 
     ours(); // warm-up of each
