@@ -105,6 +105,31 @@ TEST(TransferProgressScreenTest, SizesThatCannotBeDividedKeepTheGaugeInRange)
     }
 }
 
+// Reports closer together than 50 ms only count; the display follows at the next one after that.
+TEST(TransferProgressScreenTest, DisplayRefreshesAtMostEveryFiftyMilliseconds)
+{
+    Tfrmquenbyupdate form;
+    form.CurrentFileSize = 1024 * 1024;
+    const auto at = [&](double ms, std::int64_t count) {
+        platform::FixedClock clock(kStart + ms / platform::MSecsPerDay);
+        form.ftpupdateWork(&form.ftpupdate, ftp::wmRead, count);
+        return form.lblcontador->Caption().toStdString();
+    };
+    {
+        platform::FixedClock clock(kStart);
+        form.ftpupdateWorkBegin(&form.ftpupdate, ftp::wmRead, 0);
+    }
+    EXPECT_EQ(at(0, 32768), "Transferidos: 32 Kb de 1024 Kb");
+    EXPECT_EQ(at(20, 65536), "Transferidos: 32 Kb de 1024 Kb");
+    EXPECT_EQ(form.Gauge1->Progress(), 3);
+    EXPECT_EQ(at(49, 98304), "Transferidos: 32 Kb de 1024 Kb");
+    EXPECT_EQ(at(51, 131072), "Transferidos: 128 Kb de 1024 Kb");
+    EXPECT_EQ(form.Gauge1->Progress(), 12);
+    // The end shows the whole size whatever was skipped.
+    form.ftpupdateWorkEnd(&form.ftpupdate, ftp::wmRead);
+    EXPECT_EQ(form.lblcontador->Caption().toStdString(), "Transferidos: 1024 Kb");
+}
+
 TEST(TransferProgressScreenTest, StatusTexts)
 {
     Tfrmquenbyupdate form;
