@@ -108,6 +108,19 @@ TEST(TransferProgressScreenTest, SizesThatCannotBeDividedKeepTheGaugeInRange)
 // Reports closer together than 50 ms only count; the display follows at the next one after that.
 TEST(TransferProgressScreenTest, DisplayRefreshesAtMostEveryFiftyMilliseconds)
 {
+    // Numbers without grouping, whatever locale the test runs under.
+    struct CLocale
+    {
+        std::string saved = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+        CLocale() { ::setenv("LC_ALL", "C", 1); }
+        ~CLocale()
+        {
+            if (saved.empty())
+                ::unsetenv("LC_ALL");
+            else
+                ::setenv("LC_ALL", saved.c_str(), 1);
+        }
+    } cLocale;
     Tfrmquenbyupdate form;
     form.CurrentFileSize = 1024 * 1024;
     const auto at = [&](double ms, std::int64_t count) {
