@@ -2,12 +2,14 @@
 
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Screenshots.h"
+#include "platform/gui/Unattended.h"
 
 #include <QTimer>
 #include <QWidget>
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 
@@ -15,6 +17,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);
     installScreenshotsFromEnvironment(this);
+    installUnattendedFromEnvironment(this);
 }
 
 Application* Application::instance()
@@ -43,7 +46,12 @@ int Application::run()
 {
     if (m_mainForm) {
         connect(m_mainForm, &QObject::destroyed, this, &QCoreApplication::quit);
+        m_beforeLoop = true;
         m_mainForm->show();
+        m_beforeLoop = false;
+        // Not unwound through Qt's frames: notify kept it, and it leaves from here.
+        if (m_errorBeforeLoop)
+            std::rethrow_exception(std::exchange(m_errorBeforeLoop, nullptr));
     }
     return exec();
 }
@@ -60,7 +68,12 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        showErrorBox(exceptionText(std::current_exception()));
+        if (m_beforeLoop) {
+            if (!m_errorBeforeLoop)
+                m_errorBeforeLoop = std::current_exception();
+        } else {
+            showErrorBox(exceptionText(std::current_exception()));
+        }
         return true;
     }
 }
