@@ -2,23 +2,18 @@
 // not in a program that waits for as long as the server stays frozen.
 #include "db/FbDatabase.h"
 #include "tests/db/FbTestSupport.h"
+#include "tests/db/PeerFaults.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
-#include <fstream>
 #include <functional>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 using namespace db;
 using namespace std::chrono_literals;
 using fbtest::FbServerTest;
+using peerfaults::FrozenProcess;
+using peerfaults::SilentPort;
 
 namespace {
 
@@ -27,87 +22,8 @@ using Clock = std::chrono::steady_clock;
 // The server process of the test server (the guardian above it stays running).
 pid_t serverPid(const std::string& dataDir)
 {
-    std::ifstream in(std::filesystem::path(dataDir).parent_path() / "run" / "fbguard.pid");
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
+    return peerfaults::pidFromFile(std::filesystem::path(dataDir).parent_path() / "run" / "fbguard.pid");
 }
-
-char processState(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(in, line);
-    const auto close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() ? '?' : line[close + 2];
-}
-
-// Stops a process until this object goes away, at most for `limit`. A child process does the
-// stopping and the resuming, so the server comes back even if this test process dies meanwhile.
-class FrozenProcess
-{
-public:
-    FrozenProcess(pid_t pid, std::chrono::milliseconds limit) : m_pid(pid)
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            throw std::runtime_error("pipe failed");
-        m_child = fork();
-        if (m_child == 0) {
-            close(fds[1]);
-            kill(pid, SIGSTOP);
-            pollfd wait{fds[0], POLLIN, 0};
-            poll(&wait, 1, static_cast<int>(limit.count()));
-            kill(pid, SIGCONT);
-            _exit(0);
-        }
-        close(fds[0]);
-        m_release = fds[1];
-        const auto until = Clock::now() + 5s;
-        while (processState(pid) != 'T' && Clock::now() < until)
-            std::this_thread::sleep_for(10ms);
-    }
-    ~FrozenProcess()
-    {
-        close(m_release);
-        int status = 0;
-        waitpid(m_child, &status, 0);
-    }
-    FrozenProcess(const FrozenProcess&) = delete;
-    FrozenProcess& operator=(const FrozenProcess&) = delete;
-    bool frozen() const { return processState(m_pid) == 'T'; }
-
-private:
-    pid_t m_pid;
-    pid_t m_child = -1;
-    int m_release = -1;
-};
-
-// A loopback port whose connections the kernel accepts but nobody ever reads or answers.
-class SilentPort
-{
-public:
-    SilentPort()
-    {
-        m_fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(m_fd, 8);
-        socklen_t length = sizeof address;
-        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-    }
-    ~SilentPort() { close(m_fd); }
-    SilentPort(const SilentPort&) = delete;
-    SilentPort& operator=(const SilentPort&) = delete;
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 // Runs what and returns the EFbError it raised (failing the test when it raised nothing) and
 // how long it took.

@@ -1,0 +1,46 @@
+#pragma once
+
+// Peers that stop answering, for the tests of the database layer's deadlines.
+
+#include <chrono>
+#include <filesystem>
+#include <sys/types.h>
+
+namespace peerfaults {
+
+// The pid written in a pid file; 0 when there is none.
+pid_t pidFromFile(const std::filesystem::path& file);
+
+// Stops a process (SIGSTOP) until this object goes away, at most for `limit`. A child process
+// does the stopping and the resuming, so the server comes back even if the test process dies.
+class FrozenProcess
+{
+public:
+    FrozenProcess(pid_t pid, std::chrono::milliseconds limit);
+    ~FrozenProcess();
+    FrozenProcess(const FrozenProcess&) = delete;
+    FrozenProcess& operator=(const FrozenProcess&) = delete;
+    bool frozen() const;
+
+private:
+    pid_t m_pid;
+    pid_t m_child = -1;
+    int m_release = -1;
+};
+
+// A loopback port whose connections the kernel accepts but nobody ever reads or answers.
+class SilentPort
+{
+public:
+    SilentPort();
+    ~SilentPort();
+    SilentPort(const SilentPort&) = delete;
+    SilentPort& operator=(const SilentPort&) = delete;
+    int port() const { return m_port; }
+
+private:
+    int m_fd = -1;
+    int m_port = 0;
+};
+
+} // namespace peerfaults
