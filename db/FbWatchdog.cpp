@@ -16,28 +16,21 @@ using Clock = std::chrono::steady_clock;
 class Watchdog
 {
 public:
+    // Never destroyed: a connection that a static destructor closes at exit must still find it,
+    // and its thread, idle by then, ends with the process.
     static Watchdog& instance()
     {
-        static Watchdog watchdog;
-        return watchdog;
-    }
-
-    ~Watchdog()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
+        static Watchdog* watchdog = new Watchdog;
+        return *watchdog;
     }
 
     std::uint64_t arm(std::uint32_t handle, std::chrono::milliseconds timeout)
     {
         std::lock_guard lock(m_mutex);
-        if (!m_thread.joinable())
-            m_thread = std::thread([this] { run(); });
+        if (!m_started) {
+            std::thread([this] { run(); }).detach();
+            m_started = true;
+        }
         const auto now = Clock::now();
         // A server that is alive gets the cancel request and a while to honour it; after that the
         // connection itself is cut, which also frees a wait on a server that is frozen.
@@ -79,15 +72,14 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::vector<Entry> m_entries;
-    std::thread m_thread;
     std::uint64_t m_lastId = 0;
     std::uint64_t m_busyId = 0;
-    bool m_stopping = false;
+    bool m_started = false;
 
     void run()
     {
         std::unique_lock lock(m_mutex);
-        while (!m_stopping) {
+        for (;;) {
             Entry* due = nullptr;
             for (Entry& entry : m_entries)
                 if (entry.stage < 2 && (!due || entry.next() < due->next()))

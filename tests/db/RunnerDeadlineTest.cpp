@@ -1,0 +1,64 @@
+// The script update runs its scripts on the user-interface thread: a database server that freezes
+// in the middle of a script must stop the run with EFbError, not freeze the screen.
+#include "db/FbDatabase.h"
+#include "scripts/SqlScript.h"
+#include "tests/db/FbTestSupport.h"
+#include "tests/db/PeerFaults.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace db;
+using namespace std::chrono_literals;
+
+namespace {
+
+using RunnerDeadlineTest = fbtest::FbServerTest;
+
+TEST_F(RunnerDeadlineTest, ScriptOnAFrozenServerStopsAtTheDeadline)
+{
+    const pid_t server =
+        peerfaults::pidFromFile(std::filesystem::path(env.dataDir).parent_path() / "run" / "fbguard.pid");
+    ASSERT_GT(server, 0);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> script;
+    };
+    const Case cases[] = {
+        {"data statement", {"UPDATE T SET NAME = 'x' WHERE ID = 1;"}},
+        {"definition", {"CREATE TABLE U (ID INTEGER);"}},
+        {"after work done", {"INSERT INTO T VALUES (7, 'seven');", "COMMIT;"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFbDatabase database;
+        TFbTransaction transaction;
+        openSecond(database, transaction);
+        database.CallTimeout = 1s;
+        scripts::TSqlScript runner;
+        runner.SetDatabase(&database);
+        runner.Transaction = &transaction;
+        runner.SetScript(c.script);
+        std::string message;
+        const auto start = std::chrono::steady_clock::now();
+        {
+            peerfaults::FrozenProcess frozen(server, 20s);
+            ASSERT_TRUE(frozen.frozen());
+            try {
+                runner.Execute();
+                ADD_FAILURE() << "ran";
+            } catch (const EFbError& e) {
+                message = e.what();
+            }
+        }
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_NE(message.find("did not answer within 1 s"), std::string::npos) << message;
+        EXPECT_LT(elapsed, 4.0) << message;
+        EXPECT_FALSE(runner.Executing());
+    }
+    EXPECT_EQ(scalar("SELECT NAME FROM T WHERE ID = 1"), "one");
+}
+
+} // namespace
