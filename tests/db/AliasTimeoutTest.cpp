@@ -17,21 +17,7 @@ using aliastest::AliasFileScope;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The EDatabaseError that what raised (failing the test when none) and how long it took.
-std::pair<std::string, double> failureOf(const std::function<void()>& what)
-{
-    const auto start = Clock::now();
-    std::string message;
-    try {
-        what();
-        ADD_FAILURE() << "no error";
-    } catch (const EDatabaseError& e) {
-        message = e.what();
-    }
-    return {message, std::chrono::duration<double>(Clock::now() - start).count()};
-}
+using peerfaults::failureOf;
 
 TEST(MySqlTimeouts, ConnectGivesUpOnAPortThatNeverAnswers)
 {
@@ -46,7 +32,7 @@ TEST(MySqlTimeouts, ConnectGivesUpOnAPortThatNeverAnswers)
         TDatabase database;
         database.AliasName = "Check";
         database.Params = {"USER NAME=x", "PASSWORD=y"};
-        const auto [message, elapsed] = failureOf([&] { database.Open(); });
+        const auto [message, elapsed] = failureOf<EDatabaseError>([&] { database.Open(); });
         EXPECT_FALSE(database.Connected());
         EXPECT_GE(elapsed, seconds * 0.9) << message;
         EXPECT_LT(elapsed, seconds * 3.0) << message;
@@ -63,7 +49,7 @@ TEST(MySqlTimeouts, MalformedTimeoutsAreNamed)
         AliasFileScope scope(file.string());
         TDatabase database;
         database.AliasName = "Check";
-        const auto [message, elapsed] = failureOf([&] { database.Open(); });
+        const auto [message, elapsed] = failureOf<EDatabaseError>([&] { database.Open(); });
         EXPECT_NE(message.find(std::string(line).substr(0, std::string(line).find('='))), std::string::npos) << message;
     }
 }
@@ -92,13 +78,7 @@ TEST(MySqlTimeouts, QueryOnAFrozenServerEndsAtTheReadTimeout)
     TQuery query;
     query.Database = &catalogue;
     query.SQL = {"SELECT 1 AS one"};
-    std::string message;
-    double elapsed = 0;
-    {
-        peerfaults::FrozenProcess frozen(server, 20s);
-        ASSERT_TRUE(frozen.frozen());
-        std::tie(message, elapsed) = failureOf([&] { query.Open(); });
-    }
+    const auto [message, elapsed] = peerfaults::failureWhileFrozen<EDatabaseError>(server, [&] { query.Open(); });
     EXPECT_NE(message.find("The MySQL server did not answer within 1 s."), std::string::npos) << message;
     EXPECT_GE(elapsed, 0.9) << message;
     EXPECT_LT(elapsed, 4.0) << message;

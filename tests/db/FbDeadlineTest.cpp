@@ -12,33 +12,12 @@
 using namespace db;
 using namespace std::chrono_literals;
 using fbtest::FbServerTest;
-using peerfaults::FrozenProcess;
 using peerfaults::SilentPort;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// The server process of the test server (the guardian above it stays running).
-pid_t serverPid(const std::string& dataDir)
-{
-    return peerfaults::pidFromFile(std::filesystem::path(dataDir).parent_path() / "run" / "fbguard.pid");
-}
-
-// Runs what and returns the EFbError it raised (failing the test when it raised nothing) and
-// how long it took.
-std::pair<std::string, double> failureOf(const std::function<void()>& what)
-{
-    const auto start = Clock::now();
-    std::string message;
-    try {
-        what();
-        ADD_FAILURE() << "no error";
-    } catch (const EFbError& e) {
-        message = e.what();
-    }
-    return {message, std::chrono::duration<double>(Clock::now() - start).count()};
-}
+using peerfaults::failureOf;
+using peerfaults::failureWhileFrozen;
 
 TEST(FbDeadline, AttachGivesUpOnAPortThatNeverAnswers)
 {
@@ -49,7 +28,7 @@ TEST(FbDeadline, AttachGivesUpOnAPortThatNeverAnswers)
         database.DatabaseName = "127.0.0.1/" + std::to_string(silent.port()) + ":/nowhere/x.fdb";
         database.Params = {"user_name=ROOT", "password=x"};
         database.ConnectTimeout = std::chrono::seconds(seconds);
-        const auto [message, elapsed] = failureOf([&] { database.Open(); });
+        const auto [message, elapsed] = failureOf<EFbError>([&] { database.Open(); });
         EXPECT_FALSE(database.Connected());
         EXPECT_NE(message.find("did not answer within " + std::to_string(seconds) + " s while connecting"),
                   std::string::npos)
@@ -66,19 +45,7 @@ TEST(FbDeadline, DefaultsAreBounded)
     EXPECT_EQ(database.CallTimeout, 10min);
 }
 
-class FbFrozenServerTest : public FbServerTest
-{
-protected:
-    void SetUp() override
-    {
-        FbServerTest::SetUp();
-        if (IsSkipped())
-            return;
-        pid = serverPid(env.dataDir);
-        ASSERT_GT(pid, 0) << "no server pid beside " << env.dataDir;
-    }
-    pid_t pid = 0;
-};
+using FbFrozenServerTest = FbServerTest;
 
 TEST_F(FbFrozenServerTest, CallsOnAFrozenServerEndAtTheDeadline)
 {
@@ -118,23 +85,18 @@ TEST_F(FbFrozenServerTest, CallsOnAFrozenServerEndAtTheDeadline)
         openSecond(database, transaction);
         database.CallTimeout = 1s;
         c.prepare(database, transaction);
-        std::string message;
-        double elapsed = 0;
-        {
-            FrozenProcess frozen(pid, 20s);
-            ASSERT_TRUE(frozen.frozen());
-            std::tie(message, elapsed) = failureOf([&] { c.call(database, transaction); });
-        }
+        const auto [message, elapsed] =
+            failureWhileFrozen<EFbError>(serverPid(), [&] { c.call(database, transaction); });
         EXPECT_NE(message.find("did not answer within 1 s"), std::string::npos) << message;
         EXPECT_GE(elapsed, 0.9);
         EXPECT_LT(elapsed, 4.0) << message;
         // What is left of the connection goes away without another wait.
-        const auto start = Clock::now();
+        const auto started = std::chrono::steady_clock::now();
         try {
             database.Close();
         } catch (const EFbError&) {
         }
-        EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 4.0);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
         EXPECT_FALSE(database.Connected());
     }
     // The server itself is fine once it runs again, and the fixture's connection still works.
@@ -148,13 +110,7 @@ TEST_F(FbFrozenServerTest, AttachToAFrozenServerEndsAtTheConnectTimeout)
     database.DatabaseName = databaseName;
     database.Params = db.Params;
     database.ConnectTimeout = 1s;
-    std::string message;
-    double elapsed = 0;
-    {
-        FrozenProcess frozen(pid, 20s);
-        ASSERT_TRUE(frozen.frozen());
-        std::tie(message, elapsed) = failureOf([&] { database.Open(); });
-    }
+    const auto [message, elapsed] = failureWhileFrozen<EFbError>(serverPid(), [&] { database.Open(); });
     EXPECT_FALSE(database.Connected());
     EXPECT_NE(message.find("did not answer within 1 s while connecting"), std::string::npos) << message;
     EXPECT_GE(elapsed, 0.9);
@@ -171,7 +127,7 @@ TEST_F(FbServerTest, SlowStatementIsCancelledAndTheConnectionLivesOn)
     TFbQuery slow;
     slow.Database = &db;
     slow.SQL = {"SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D"};
-    const auto [message, elapsed] = failureOf([&] { slow.Open(); });
+    const auto [message, elapsed] = failureOf<EFbError>([&] { slow.Open(); });
     EXPECT_NE(message.find("did not answer within 0.5 s; the operation was cancelled"), std::string::npos) << message;
     EXPECT_LT(elapsed, 2.0) << message;
     EXPECT_TRUE(db.Connected());

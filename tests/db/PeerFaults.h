@@ -2,9 +2,14 @@
 
 // Peers that stop answering, for the tests of the database layer's deadlines.
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <sys/types.h>
+#include <utility>
 
 namespace peerfaults {
 
@@ -42,5 +47,29 @@ private:
     int m_fd = -1;
     int m_port = 0;
 };
+
+// Runs what and returns the message of the Error it raised (failing the test when it raised
+// nothing) and how many seconds it took.
+template <typename Error> std::pair<std::string, double> failureOf(const std::function<void()>& what)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string message;
+    try {
+        what();
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        message = e.what();
+    }
+    return {message, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+// The same while the process pid is stopped; it runs again afterwards.
+template <typename Error>
+std::pair<std::string, double> failureWhileFrozen(pid_t pid, const std::function<void()>& what)
+{
+    FrozenProcess frozen(pid, std::chrono::seconds(20));
+    EXPECT_TRUE(frozen.frozen());
+    return failureOf<Error>(what);
+}
 
 } // namespace peerfaults

@@ -18,9 +18,6 @@ using RunnerDeadlineTest = fbtest::FbServerTest;
 
 TEST_F(RunnerDeadlineTest, ScriptOnAFrozenServerStopsAtTheDeadline)
 {
-    const pid_t server =
-        peerfaults::pidFromFile(std::filesystem::path(env.dataDir).parent_path() / "run" / "fbguard.pid");
-    ASSERT_GT(server, 0);
     struct Case
     {
         const char* name;
@@ -41,19 +38,8 @@ TEST_F(RunnerDeadlineTest, ScriptOnAFrozenServerStopsAtTheDeadline)
         runner.SetDatabase(&database);
         runner.Transaction = &transaction;
         runner.SetScript(c.script);
-        std::string message;
-        const auto start = std::chrono::steady_clock::now();
-        {
-            peerfaults::FrozenProcess frozen(server, 20s);
-            ASSERT_TRUE(frozen.frozen());
-            try {
-                runner.Execute();
-                ADD_FAILURE() << "ran";
-            } catch (const EFbError& e) {
-                message = e.what();
-            }
-        }
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto [message, elapsed] =
+            peerfaults::failureWhileFrozen<EFbError>(serverPid(), [&] { runner.Execute(); });
         EXPECT_NE(message.find("did not answer within 1 s"), std::string::npos) << message;
         EXPECT_LT(elapsed, 4.0) << message;
         EXPECT_FALSE(runner.Executing());

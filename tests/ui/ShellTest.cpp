@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unistd.h>
 
@@ -172,6 +173,20 @@ protected:
         return runQuenbyUpdate(*platform::Application::instance());
     }
 
+    // A user who ticks both boxes and presses "&Continuar  " as soon as Form1 appears;
+    // m_confirmable tells whether the button was enabled then.
+    void tryToConfirm()
+    {
+        m_closeMainScreen = true; // a confirmation that gets through then fails instead of waiting for ever
+        whenWindowShows(&m_context, QStringLiteral("Form1"), [this](QWidget* w) {
+            auto* form = static_cast<TForm1*>(w);
+            QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
+            QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
+            m_confirmable = form->BitBtn1->isEnabled();
+            QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
+        });
+    }
+
     QObject m_context;
     testsupport::TempDir m_dir;
     testsupport::TempDir m_wineDir;
@@ -182,6 +197,7 @@ protected:
     bool m_removeWorkDir = false;
     bool m_mainShown = false;
     bool m_closeMainScreen = false;
+    std::optional<bool> m_confirmable; // set when tryToConfirm saw Form1
     int m_discoveryRuns = -1;
 };
 
@@ -243,22 +259,14 @@ TEST_F(ProgramEntry, UnreadableDirectoryBlocksStartUpWithAMessage)
     m_workDir = m_dir.path() / "inst";
     std::filesystem::create_directory(m_workDir);
     m_removeWorkDir = true;
-    m_closeMainScreen = true; // a regression then fails instead of waiting for ever
-    bool confirmable = true;
-    whenWindowShows(&m_context, QStringLiteral("Form1"), [&confirmable](QWidget* w) {
-        auto* form = static_cast<TForm1*>(w);
-        QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
-        QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
-        confirmable = form->BitBtn1->isEnabled();
-        QTest::mouseClick(form->BitBtn1, Qt::LeftButton);
-    });
+    tryToConfirm();
     bool errorScreen = false;
     whenWindowShows(&m_context, QStringLiteral("Form2"), [&errorScreen](QWidget* w) {
         errorScreen = true;
         w->close();
     });
     EXPECT_EQ(runProgram(), 0);
-    EXPECT_FALSE(confirmable);
+    EXPECT_EQ(m_confirmable, false);
     EXPECT_FALSE(errorScreen); // no record was found, so none is named
     EXPECT_NE(m_discoveryRuns, 1);
     ASSERT_EQ(m_messages.messages().size(), 1);
@@ -277,17 +285,10 @@ TEST_F(ProgramEntry, UnreadableDirectoryBlocksStartUpWithAMessage)
 TEST_F(ProgramEntry, FailureRecordLeavesNoMomentToConfirm)
 {
     m_dir.write("SCRIPT_ERRO_DT_08-03-2024_HR_10-00-00 M-B.TXT", "");
-    m_closeMainScreen = true;
-    bool confirmable = true;
-    whenWindowShows(&m_context, QStringLiteral("Form1"), [&confirmable](QWidget* w) {
-        auto* form = static_cast<TForm1*>(w);
-        QTest::mouseClick(form->CheckBox1, Qt::LeftButton);
-        QTest::mouseClick(form->CheckBox2, Qt::LeftButton);
-        confirmable = form->BitBtn1->isEnabled();
-    });
+    tryToConfirm();
     whenWindowShows(&m_context, QStringLiteral("Form2"), [](QWidget* w) { w->close(); });
     EXPECT_EQ(runProgram(), 0);
-    EXPECT_FALSE(confirmable);
+    EXPECT_EQ(m_confirmable, false);
     EXPECT_NE(m_discoveryRuns, 1);
 }
 
