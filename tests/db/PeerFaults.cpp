@@ -27,14 +27,6 @@ char processState(pid_t pid)
 
 } // namespace
 
-pid_t pidFromFile(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    pid_t pid = 0;
-    in >> pid;
-    return pid;
-}
-
 FrozenProcess::FrozenProcess(pid_t pid, std::chrono::milliseconds limit) : m_pid(pid)
 {
     int fds[2];

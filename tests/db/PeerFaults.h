@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -13,8 +14,15 @@
 
 namespace peerfaults {
 
-// The pid written in a pid file; 0 when there is none.
-pid_t pidFromFile(const std::filesystem::path& file);
+// The pid written in a pid file; 0 when there is none. (Inline: fixtures shared with other test
+// directories use it without linking the rest.)
+inline pid_t pidFromFile(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    pid_t pid = 0;
+    in >> pid;
+    return pid;
+}
 
 // Stops a process (SIGSTOP) until this object goes away, at most for `limit`. A child process
 // does the stopping and the resuming, so the server comes back even if the test process dies.
