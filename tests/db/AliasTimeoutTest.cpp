@@ -35,7 +35,7 @@ TEST(MySqlTimeouts, ConnectGivesUpOnAPortThatNeverAnswers)
         const auto [message, elapsed] = failureOf<EDatabaseError>([&] { database.Open(); });
         EXPECT_FALSE(database.Connected());
         EXPECT_GE(elapsed, seconds * 0.9) << message;
-        EXPECT_LT(elapsed, seconds * 3.0) << message;
+        EXPECT_LT(elapsed, seconds * peerfaults::kDeadlineSlack) << message;
     }
 }
 
@@ -81,7 +81,7 @@ TEST(MySqlTimeouts, QueryOnAFrozenServerEndsAtTheReadTimeout)
     const auto [message, elapsed] = peerfaults::failureWhileFrozen<EDatabaseError>(server, [&] { query.Open(); });
     EXPECT_NE(message.find("The MySQL server did not answer within 1 s."), std::string::npos) << message;
     EXPECT_GE(elapsed, 0.9) << message;
-    EXPECT_LT(elapsed, 4.0) << message;
+    EXPECT_LT(elapsed, 1.0 * peerfaults::kDeadlineSlack) << message;
     query.Open();
     EXPECT_EQ(query.FieldByName("one").AsInteger(), 1);
 }

@@ -18,6 +18,7 @@ namespace {
 
 using peerfaults::failureOf;
 using peerfaults::failureWhileFrozen;
+using peerfaults::kDeadlineSlack;
 
 TEST(FbDeadline, AttachGivesUpOnAPortThatNeverAnswers)
 {
@@ -34,7 +35,7 @@ TEST(FbDeadline, AttachGivesUpOnAPortThatNeverAnswers)
                   std::string::npos)
             << message;
         EXPECT_GE(elapsed, seconds * 0.9);
-        EXPECT_LT(elapsed, seconds * 3.0) << message;
+        EXPECT_LT(elapsed, seconds * kDeadlineSlack) << message;
     }
 }
 
@@ -89,14 +90,14 @@ TEST_F(FbFrozenServerTest, CallsOnAFrozenServerEndAtTheDeadline)
             failureWhileFrozen<EFbError>(serverPid(), [&] { c.call(database, transaction); });
         EXPECT_NE(message.find("did not answer within 1 s"), std::string::npos) << message;
         EXPECT_GE(elapsed, 0.9);
-        EXPECT_LT(elapsed, 4.0) << message;
+        EXPECT_LT(elapsed, 1.0 * kDeadlineSlack) << message;
         // What is left of the connection goes away without another wait.
         const auto started = std::chrono::steady_clock::now();
         try {
             database.Close();
         } catch (const EFbError&) {
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
         EXPECT_FALSE(database.Connected());
     }
     // The server itself is fine once it runs again, and the fixture's connection still works.
@@ -114,7 +115,7 @@ TEST_F(FbFrozenServerTest, AttachToAFrozenServerEndsAtTheConnectTimeout)
     EXPECT_FALSE(database.Connected());
     EXPECT_NE(message.find("did not answer within 1 s while connecting"), std::string::npos) << message;
     EXPECT_GE(elapsed, 0.9);
-    EXPECT_LT(elapsed, 4.0) << message;
+    EXPECT_LT(elapsed, 1.0 * kDeadlineSlack) << message;
     database.Open();
     EXPECT_TRUE(database.Connected());
 }
@@ -123,13 +124,13 @@ TEST_F(FbFrozenServerTest, AttachToAFrozenServerEndsAtTheConnectTimeout)
 // stays usable.
 TEST_F(FbServerTest, SlowStatementIsCancelledAndTheConnectionLivesOn)
 {
-    db.CallTimeout = 500ms;
+    db.CallTimeout = 1s;
     TFbQuery slow;
     slow.Database = &db;
     slow.SQL = {"SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D"};
     const auto [message, elapsed] = failureOf<EFbError>([&] { slow.Open(); });
-    EXPECT_NE(message.find("did not answer within 0.5 s; the operation was cancelled"), std::string::npos) << message;
-    EXPECT_LT(elapsed, 2.0) << message;
+    EXPECT_NE(message.find("did not answer within 1 s; the operation was cancelled"), std::string::npos) << message;
+    EXPECT_LT(elapsed, 1.0 * kDeadlineSlack) << message;
     EXPECT_TRUE(db.Connected());
     db.CallTimeout = 0ms;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), "3");

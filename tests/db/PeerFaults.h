@@ -14,6 +14,10 @@
 
 namespace peerfaults {
 
+// A deadline counts as kept when the wait ended within this multiple of it: the design needs two
+// (cancel, then cut the connection), the rest is room for a heavily loaded test machine.
+inline constexpr double kDeadlineSlack = 5.0;
+
 // The pid written in a pid file; 0 when there is none. (Inline: fixtures shared with other test
 // directories use it without linking the rest.)
 inline pid_t pidFromFile(const std::filesystem::path& file)

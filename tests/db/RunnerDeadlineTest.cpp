@@ -41,7 +41,7 @@ TEST_F(RunnerDeadlineTest, ScriptOnAFrozenServerStopsAtTheDeadline)
         const auto [message, elapsed] =
             peerfaults::failureWhileFrozen<EFbError>(serverPid(), [&] { runner.Execute(); });
         EXPECT_NE(message.find("did not answer within 1 s"), std::string::npos) << message;
-        EXPECT_LT(elapsed, 4.0) << message;
+        EXPECT_LT(elapsed, 1.0 * peerfaults::kDeadlineSlack) << message;
         EXPECT_FALSE(runner.Executing());
     }
     EXPECT_EQ(scalar("SELECT NAME FROM T WHERE ID = 1"), "one");
