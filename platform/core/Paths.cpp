@@ -145,9 +145,7 @@ std::vector<DirEntry> findFiles(std::string_view mask, std::error_code& error)
         errno = 0;
         const dirent* entry = readdir(handle.get());
         if (!entry) {
-            struct stat info
-            {
-            };
+            struct stat info;
             if (errno != 0)
                 error.assign(errno, std::generic_category());
             // glibc reports the end of a removed directory as its normal end; its link count tells.
