@@ -26,7 +26,9 @@ void expectReady(const InstallationTest& t)
     EXPECT_FALSE(t.stopped());
     EXPECT_EQ(form.StatusBar1->PanelText(0), readyText);
     EXPECT_TRUE(form.Button1->isEnabled());
+    // Focused and a dialog's auto-default button: Enter presses it.
     EXPECT_EQ(form.focusWidget(), form.Button1);
+    EXPECT_TRUE(form.Button1->autoDefault());
     ASSERT_NE(form.aguarde, nullptr);
     EXPECT_TRUE(form.aguarde->Database1.Connected());
     EXPECT_FALSE(form.aguarde->FbDatabase1.Connected());
