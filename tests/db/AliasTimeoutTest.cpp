@@ -69,7 +69,7 @@ TEST(MySqlTimeouts, QueryOnAFrozenServerEndsAtTheReadTimeout)
     ASSERT_GT(server, 0);
     testsupport::TempDir temp;
     const auto file = temp.write("aliases.conf", "[Check]\nDRIVER=MYSQL\nSERVER NAME=127.0.0.1\nPORT=" + port +
-                                                     "\nDATABASE NAME=" + database + "\nREAD TIMEOUT=1\n");
+                                                     "\nDATABASE NAME=" + database + "\nREAD TIMEOUT=2\n");
     AliasFileScope scope(file.string());
     TDatabase catalogue;
     catalogue.AliasName = "Check";
@@ -79,9 +79,9 @@ TEST(MySqlTimeouts, QueryOnAFrozenServerEndsAtTheReadTimeout)
     query.Database = &catalogue;
     query.SQL = {"SELECT 1 AS one"};
     const auto [message, elapsed] = peerfaults::failureWhileFrozen<EDatabaseError>(server, [&] { query.Open(); });
-    EXPECT_NE(message.find("The MySQL server did not answer within 1 s."), std::string::npos) << message;
-    EXPECT_GE(elapsed, 0.9) << message;
-    EXPECT_LT(elapsed, 1.0 * peerfaults::kDeadlineSlack) << message;
+    EXPECT_NE(message.find("The MySQL server did not answer within 2 s."), std::string::npos) << message;
+    EXPECT_GE(elapsed, 1.9) << message;
+    EXPECT_LT(elapsed, 2.0 * peerfaults::kDeadlineSlack) << message;
     query.Open();
     EXPECT_EQ(query.FieldByName("one").AsInteger(), 1);
 }

@@ -84,8 +84,9 @@ TEST_F(FbFrozenServerTest, CallsOnAFrozenServerEndAtTheDeadline)
         TFbDatabase database;
         TFbTransaction transaction;
         openSecond(database, transaction);
-        database.CallTimeout = 1s;
         c.prepare(database, transaction);
+        // Only now: a server just resumed from the previous case may be slow on a loaded machine.
+        database.CallTimeout = 1s;
         const auto [message, elapsed] =
             failureWhileFrozen<EFbError>(serverPid(), [&] { c.call(database, transaction); });
         EXPECT_NE(message.find("did not answer within 1 s"), std::string::npos) << message;
@@ -116,6 +117,7 @@ TEST_F(FbFrozenServerTest, AttachToAFrozenServerEndsAtTheConnectTimeout)
     EXPECT_NE(message.find("did not answer within 1 s while connecting"), std::string::npos) << message;
     EXPECT_GE(elapsed, 0.9);
     EXPECT_LT(elapsed, 1.0 * kDeadlineSlack) << message;
+    database.ConnectTimeout = TFbDatabase::kDefaultConnectTimeout; // the resumed server may be slow at first
     database.Open();
     EXPECT_TRUE(database.Connected());
 }
