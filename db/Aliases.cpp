@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
@@ -19,6 +20,46 @@ using platform::upperAscii;
 [[noreturn]] void malformed(const std::string& fileName, int line, const std::string& what)
 {
     throw EAliasFileError("Alias file " + fileName + ", line " + std::to_string(line) + ": " + what);
+}
+
+// What a file that is not 8-bit text looks like, for the error; nothing for text. Editors on
+// Windows save "Unicode" as UTF-16, which would otherwise read as lines full of NUL bytes.
+std::optional<std::string> nonTextEncoding(std::string_view text)
+{
+    const auto startsWith = [&](std::string_view prefix) { return text.starts_with(prefix); };
+    using namespace std::string_view_literals;
+    if (startsWith("\xFF\xFE\0\0"sv))
+        return "UTF-32 text (little-endian, with byte-order mark)";
+    if (startsWith("\0\0\xFE\xFF"sv))
+        return "UTF-32 text (big-endian, with byte-order mark)";
+    if (startsWith("\xFF\xFE"sv))
+        return "UTF-16 text (little-endian, with byte-order mark)";
+    if (startsWith("\xFE\xFF"sv))
+        return "UTF-16 text (big-endian, with byte-order mark)";
+
+    const std::string_view sample = text.substr(0, 4096);
+    // UTF-16 without a mark: the high byte of nearly every character is zero, always on the same side.
+    const std::size_t pairs = sample.size() / 2;
+    std::size_t zeroEven = 0;
+    std::size_t zeroOdd = 0;
+    for (std::size_t i = 0; i < pairs * 2; i += 2) {
+        zeroEven += sample[i] == '\0';
+        zeroOdd += sample[i + 1] == '\0';
+    }
+    if (pairs >= 2 && zeroOdd * 10 >= pairs * 6 && zeroEven * 10 <= pairs)
+        return "UTF-16 text (little-endian, without byte-order mark)";
+    if (pairs >= 2 && zeroEven * 10 >= pairs * 6 && zeroOdd * 10 <= pairs)
+        return "UTF-16 text (big-endian, without byte-order mark)";
+
+    // Text has the odd control character at most; one in twenty bytes is something else.
+    std::size_t control = 0;
+    for (const char c : sample) {
+        const auto u = static_cast<unsigned char>(c);
+        control += (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != '\v') || u == 0x7F;
+    }
+    if (!sample.empty() && control * 20 > sample.size())
+        return "a binary file, not text";
+    return std::nullopt;
 }
 
 } // namespace
@@ -56,6 +97,9 @@ AliasRegistry AliasRegistry::load(const std::string& path)
 AliasRegistry AliasRegistry::parse(const std::string& text, const std::string& fileName)
 {
     AliasRegistry registry;
+    if (const auto encoding = nonTextEncoding(text))
+        throw EAliasFileError("Alias file " + fileName + " looks like " + *encoding +
+                              "; save it as plain text (UTF-8 or ANSI)");
     // Editors on the customers' machines save UTF-8 with a byte-order mark.
     constexpr std::string_view bom = "\xEF\xBB\xBF";
     std::istringstream in(text.starts_with(bom) ? text.substr(bom.size()) : text);
@@ -69,6 +113,9 @@ AliasRegistry AliasRegistry::parse(const std::string& text, const std::string& f
     };
     while (std::getline(in, raw)) {
         ++number;
+        // A value cut at a NUL would name another file than the one written.
+        if (raw.find('\0') != std::string::npos)
+            malformed(fileName, number, "NUL byte in the line (damaged file?)");
         const std::string line = trimmed(raw);
         if (line.empty() || line[0] == '#' || line[0] == ';')
             continue;

@@ -32,6 +32,7 @@ namespace db::detail {
     X(isc_get_segment)                                                                                                 \
     X(isc_close_blob)                                                                                                  \
     X(fb_interpret)                                                                                                    \
+    X(fb_cancel_operation)                                                                                             \
     X(isc_sqlcode)                                                                                                     \
     X(isc_vax_integer)                                                                                                 \
     X(isc_decode_sql_date)                                                                                             \

@@ -49,12 +49,26 @@ void TFbDatabase::Open()
         throw EFbError("Database name is empty");
     if (SQLDialect != 1 && SQLDialect != 3)
         throw EFbError("Unsupported SQL dialect " + std::to_string(SQLDialect));
-    const std::string dpb = detail::buildDpb(Params);
+    std::vector<std::string> params = Params;
+    if (ConnectTimeout.count() > 0 && !detail::hasParam(params, "connect_timeout"))
+        params.push_back("connect_timeout=" + std::to_string(ConnectTimeout.count()));
+    const std::string dpb = detail::buildDpb(params);
     const auto& api = fbApi();
     StatusVector sv;
+    const auto start = std::chrono::steady_clock::now();
     api.isc_attach_database(sv.get(), 0, DatabaseName.c_str(), &m_handle, static_cast<short>(dpb.size()), dpb.data());
     if (sv.status[1]) {
         m_handle = 0;
+        // The client words a timed-out handshake as a rejection; say what really happened.
+        if (ConnectTimeout.count() > 0 && std::chrono::steady_clock::now() - start >= ConnectTimeout) {
+            try {
+                sv.check();
+            } catch (const EFbError& e) {
+                throw EFbError("The database server did not answer within " + std::to_string(ConnectTimeout.count()) +
+                                   " s while connecting to " + DatabaseName + ".\n" + e.what(),
+                               e.sqlCode(), e.errorCode());
+            }
+        }
         sv.check();
     }
     m_attachedName = DatabaseName;
@@ -65,8 +79,9 @@ void TFbDatabase::Close()
     closeEndingTransactions(true);
 }
 
-void TFbDatabase::endTransactions(bool commit)
+std::optional<EFbError> TFbDatabase::endTransactions(bool commit)
 {
+    std::optional<EFbError> commitFailure;
     // Whatever is still open here would keep the detach (or drop) from succeeding.
     while (!m_registry->transactions.empty()) {
         TFbTransaction* transaction = m_registry->transactions.back();
@@ -75,7 +90,9 @@ void TFbDatabase::endTransactions(bool commit)
                 transaction->Commit();
             else
                 transaction->Rollback();
-        } catch (const EFbError&) {
+        } catch (const EFbError& e) {
+            if (commit && !commitFailure)
+                commitFailure = e;
             try {
                 if (transaction->InTransaction())
                     transaction->Rollback();
@@ -86,16 +103,20 @@ void TFbDatabase::endTransactions(bool commit)
     }
     while (!m_registry->statements.empty())
         m_registry->statements.back()->unprepare();
+    return commitFailure;
 }
 
 void TFbDatabase::closeEndingTransactions(bool commit)
 {
     if (!m_handle)
         return;
-    endTransactions(commit);
-    StatusVector sv;
+    const std::optional<EFbError> commitFailure = endTransactions(commit);
+    detail::ServerCall sv(*this);
     fbApi().isc_detach_database(sv.get(), &m_handle);
     m_handle = 0;
+    // Work that could not be committed is lost: the caller must hear of it, not find a clean close.
+    if (commitFailure)
+        throw *commitFailure;
     sv.check();
 }
 
@@ -119,7 +140,7 @@ void TFbDatabase::DropDatabase()
 {
     requireConnected();
     endTransactions(false);
-    StatusVector sv;
+    detail::ServerCall sv(*this);
     fbApi().isc_drop_database(sv.get(), &m_handle);
     sv.check();
     m_handle = 0;
@@ -213,7 +234,7 @@ FbDatabaseCounters TFbDatabase::ReadCounters()
                           isc_info_current_memory, isc_info_read_seq_count, isc_info_read_idx_count, isc_info_end};
     std::vector<char> buffer(16 * 1024);
     for (;;) {
-        StatusVector sv;
+        detail::ServerCall sv(*this);
         api.isc_database_info(sv.get(), &m_handle, sizeof items, items, static_cast<short>(buffer.size()),
                               buffer.data());
         sv.check();
@@ -238,7 +259,7 @@ void TFbDatabase::ExecuteImmediate(TFbTransaction& transaction, const std::strin
     }
     if (transaction.m_activeDatabase != this)
         throw EFbError("Transaction belongs to another database");
-    StatusVector sv;
+    detail::ServerCall sv(*this);
     fbApi().isc_dsql_execute_immediate(sv.get(), &m_handle, &transaction.m_handle, 0, sql.c_str(),
                                        static_cast<unsigned short>(SQLDialect), nullptr);
     sv.check();

@@ -10,6 +10,7 @@
 
 #include "db/FbError.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -58,13 +59,26 @@ public:
     // Kept for the callers' settings; the layer never asks the user anything.
     bool LoginPrompt = false;
     TFbTransaction* DefaultTransaction = nullptr;
+    // How long Open waits for the server's first answer (isc_dpb_connect_timeout) before it gives
+    // up; zero leaves the client's own setting, and a "connect_timeout" line in Params wins.
+    std::chrono::seconds ConnectTimeout = kDefaultConnectTimeout;
+    // How long one call on this connection may wait for the server. Past it the call is cancelled,
+    // and if the server does not honour that within a short grace the connection is cut; either
+    // way the call raises EFbError naming the deadline. Zero waits for ever.
+    std::chrono::milliseconds CallTimeout = kDefaultCallTimeout;
+
+    static constexpr std::chrono::seconds kDefaultConnectTimeout{15};
+    // Generous: a script that rebuilds an index on a large table must not be cut short, since a
+    // failed script blocks every later update until somebody looks at it.
+    static constexpr std::chrono::milliseconds kDefaultCallTimeout{std::chrono::minutes(10)};
 
     // Attaches; raises EFbError with the client's message on failure. Opening an open database
     // does nothing, unless DatabaseName has changed since: that raises rather than leave the
     // work meant for the new database to run on the old one.
     void Open();
     // Commits transactions still active on this database (rolling back one whose commit fails),
-    // frees its statements, detaches. Closing a closed database does nothing. Destroying an open
+    // frees its statements, detaches; a failed commit raises its error once detached. Closing a
+    // closed database does nothing. Destroying an open
     // database rolls its active transactions back instead.
     void Close();
     bool Connected() const;
@@ -94,7 +108,8 @@ private:
     // The name attached by Open; empty after CreateDatabase, whose name is inside its statement.
     std::string m_attachedName;
     void requireConnected() const;
-    void endTransactions(bool commit);
+    // Ends every transaction on this database; the first failed commit, when committing.
+    std::optional<EFbError> endTransactions(bool commit);
     void closeEndingTransactions(bool commit);
 };
 

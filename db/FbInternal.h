@@ -7,6 +7,8 @@
 #include "db/FbDatabase.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,27 @@ struct StatusVector
     ISC_STATUS_ARRAY status{};
     ISC_STATUS* get() { return status; }
     void check() { checkStatus(status); }
+};
+
+// A status vector for calls that wait on the server of one database. While it lives, the call is
+// watched: past the database's CallTimeout the client is asked to cancel it, and a while later the
+// connection is cut, so that a server that stopped answering cannot block the program for good.
+// check() then names the deadline beside the client's own text.
+class ServerCall
+{
+public:
+    explicit ServerCall(const TFbDatabase& database);
+    ~ServerCall();
+    ServerCall(const ServerCall&) = delete;
+    ServerCall& operator=(const ServerCall&) = delete;
+
+    ISC_STATUS_ARRAY status{};
+    ISC_STATUS* get() { return status; }
+    void check();
+
+private:
+    std::uint64_t m_id = 0;
+    std::chrono::milliseconds m_timeout{0};
 };
 
 struct XsqldaDeleter

@@ -152,6 +152,19 @@ std::string buildBlock(const std::vector<std::string>& params, const ParamName (
 
 } // namespace
 
+bool hasParam(const std::vector<std::string>& params, const std::string& name)
+{
+    for (const std::string& line : params) {
+        std::string given = lower(trimmed(std::string_view(line).substr(0, line.find('='))));
+        for (std::string_view prefix : {"isc_dpb_", "isc_tpb_"})
+            if (given.starts_with(prefix))
+                given.erase(0, prefix.size());
+        if (given == name)
+            return true;
+    }
+    return false;
+}
+
 std::string buildDpb(const std::vector<std::string>& params)
 {
     return buildBlock(params, kDpbNames, "isc_dpb_", isc_dpb_version1, true);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 namespace db::detail {
 
@@ -116,7 +117,7 @@ void StatementCore::prepare()
         tr.StartTransaction();
     }
     const auto& api = fbApi();
-    StatusVector sv;
+    ServerCall sv(db);
     api.isc_dsql_allocate_statement(sv.get(), &db.m_handle, &m_stmt);
     sv.check();
     m_preparedDatabase = &db;
@@ -177,9 +178,12 @@ void StatementCore::unprepare() noexcept
     closeCursor();
     active = false;
     if (m_stmt) {
-        StatusVector sv;
         try {
-            fbApi().isc_dsql_free_statement(sv.get(), &m_stmt, DSQL_drop);
+            std::optional<ServerCall> sv;
+            if (m_preparedDatabase)
+                sv.emplace(*m_preparedDatabase);
+            ISC_STATUS_ARRAY unwatched{};
+            fbApi().isc_dsql_free_statement(sv ? sv->get() : unwatched, &m_stmt, DSQL_drop);
         } catch (const EFbError&) {
         }
         m_stmt = 0;
@@ -198,9 +202,12 @@ void StatementCore::closeCursor() noexcept
     if (!m_cursorTransaction)
         return;
     if (m_stmt) {
-        StatusVector sv;
         try {
-            fbApi().isc_dsql_free_statement(sv.get(), &m_stmt, DSQL_close);
+            std::optional<ServerCall> sv;
+            if (m_preparedDatabase)
+                sv.emplace(*m_preparedDatabase);
+            ISC_STATUS_ARRAY unwatched{};
+            fbApi().isc_dsql_free_statement(sv ? sv->get() : unwatched, &m_stmt, DSQL_close);
         } catch (const EFbError&) {
         }
     }
@@ -224,7 +231,7 @@ void StatementCore::execute()
     for (auto& null : m_inNulls)
         null = -1;
     const auto& api = fbApi();
-    StatusVector sv;
+    ServerCall sv(db);
     const auto dialect = static_cast<unsigned short>(db.SQLDialect);
     XSQLDA* in = m_in->sqld > 0 ? m_in.get() : nullptr;
     if (m_type == isc_info_sql_stmt_exec_procedure && m_out->sqld > 0) {
@@ -253,7 +260,7 @@ bool StatementCore::fetch()
     if (!m_cursorTransaction)
         return false;
     const auto& api = fbApi();
-    StatusVector sv;
+    ServerCall sv(*m_preparedDatabase);
     const ISC_STATUS code =
         api.isc_dsql_fetch(sv.get(), &m_stmt, static_cast<unsigned short>(m_preparedDialect), m_out.get());
     if (code == 100)

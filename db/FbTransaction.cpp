@@ -6,7 +6,6 @@
 namespace db {
 
 using detail::fbApi;
-using detail::StatusVector;
 
 namespace {
 
@@ -54,7 +53,7 @@ void TFbTransaction::StartTransaction()
     const std::string tpb = detail::buildTpb(Params);
     TransactionExistenceBlock teb{&DefaultDatabase->m_handle, static_cast<int>(tpb.size()),
                                   tpb.empty() ? nullptr : tpb.data()};
-    StatusVector sv;
+    detail::ServerCall sv(*DefaultDatabase);
     fbApi().isc_start_multiple(sv.get(), &m_handle, 1, &teb);
     if (sv.status[1]) {
         m_handle = 0;
@@ -88,10 +87,10 @@ enum class Ending { Commit, Rollback, CommitRetaining, RollbackRetaining };
 
 // The four ways to end (or, retaining, to close a stretch of) a transaction differ only in the
 // client call and in whether the transaction and what is bound to it end too.
-void endTransaction(std::uint32_t& handle, Ending how)
+void endTransaction(const TFbDatabase& database, std::uint32_t& handle, Ending how)
 {
     const auto& api = fbApi();
-    StatusVector sv;
+    detail::ServerCall sv(database);
     switch (how) {
     case Ending::Commit:
         api.isc_commit_transaction(sv.get(), &handle);
@@ -115,7 +114,7 @@ void TFbTransaction::Commit()
 {
     requireActive();
     closeBound();
-    endTransaction(m_handle, Ending::Commit);
+    endTransaction(*m_activeDatabase, m_handle, Ending::Commit);
     forget();
 }
 
@@ -123,20 +122,20 @@ void TFbTransaction::Rollback()
 {
     requireActive();
     closeBound();
-    endTransaction(m_handle, Ending::Rollback);
+    endTransaction(*m_activeDatabase, m_handle, Ending::Rollback);
     forget();
 }
 
 void TFbTransaction::CommitRetaining()
 {
     requireActive();
-    endTransaction(m_handle, Ending::CommitRetaining);
+    endTransaction(*m_activeDatabase, m_handle, Ending::CommitRetaining);
 }
 
 void TFbTransaction::RollbackRetaining()
 {
     requireActive();
-    endTransaction(m_handle, Ending::RollbackRetaining);
+    endTransaction(*m_activeDatabase, m_handle, Ending::RollbackRetaining);
 }
 
 void TFbTransaction::requireActive() const

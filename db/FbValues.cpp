@@ -92,7 +92,7 @@ std::string StatementCore::readBlob(const ISC_QUAD& id)
 {
     const auto& api = fbApi();
     TFbDatabase& db = *m_preparedDatabase;
-    StatusVector sv;
+    ServerCall sv(db);
     BlobHandle blob;
     ISC_QUAD blobId = id;
     TFbTransaction& tr = m_cursorTransaction ? *m_cursorTransaction : transaction();
@@ -109,7 +109,7 @@ std::string StatementCore::readBlob(const ISC_QUAD& id)
             sv.check();
         text.append(segment, length);
     }
-    StatusVector closeStatus;
+    ServerCall closeStatus(db);
     api.isc_close_blob(closeStatus.get(), &blob.handle);
     blob.handle = 0;
     closeStatus.check();

@@ -3,6 +3,7 @@
 #include <mysql.h>
 
 #include <charconv>
+#include <chrono>
 
 namespace db::detail {
 namespace {
@@ -17,6 +18,22 @@ struct ResultFreer
 };
 using MysqlPtr = std::unique_ptr<MYSQL, MysqlCloser>;
 using ResultPtr = std::unique_ptr<MYSQL_RES, ResultFreer>;
+
+constexpr unsigned int kDefaultConnectTimeout = 10;
+constexpr unsigned int kDefaultReadTimeout = 120;
+
+// A whole number of seconds from the alias, or the default when the alias gives none.
+unsigned int seconds(const ConnectSettings& settings, const std::string& name, unsigned int fallback)
+{
+    const std::string text = settings.param(name);
+    if (text.empty())
+        return fallback;
+    unsigned int value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value == 0 || value > 86400)
+        throw EDatabaseError("MySQL alias: " + name + " is not a number of seconds (1 to 86400): " + text);
+    return value;
+}
 
 class MySqlConnection : public Connection
 {
@@ -36,8 +53,14 @@ public:
                 throw EDatabaseError("MySQL alias: PORT is not a port number: " + portText);
         }
         const std::string database = settings.param("DATABASE NAME");
-        unsigned int timeout = 10;
-        mysql_optionsv(m_mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        // Every wait on the server has an end, so a catalogue server that stops answering cannot
+        // freeze the screens for good.
+        unsigned int connectTimeout = seconds(settings, "CONNECT TIMEOUT", kDefaultConnectTimeout);
+        unsigned int readTimeout = seconds(settings, "READ TIMEOUT", kDefaultReadTimeout);
+        m_readTimeout = readTimeout;
+        mysql_optionsv(m_mysql.get(), MYSQL_OPT_CONNECT_TIMEOUT, &connectTimeout);
+        mysql_optionsv(m_mysql.get(), MYSQL_OPT_READ_TIMEOUT, &readTimeout);
+        mysql_optionsv(m_mysql.get(), MYSQL_OPT_WRITE_TIMEOUT, &readTimeout);
         mysql_optionsv(m_mysql.get(), MYSQL_SET_CHARSET_NAME, "utf8mb4");
         // The catalogue connection stays open through a whole update run, longer than many
         // servers keep an idle session; every use is a single statement, so reconnecting is safe.
@@ -93,11 +116,19 @@ public:
 
 private:
     MysqlPtr m_mysql;
+    unsigned int m_readTimeout = kDefaultReadTimeout;
 
     void run(const std::string& sql)
     {
-        if (mysql_real_query(m_mysql.get(), sql.data(), static_cast<unsigned long>(sql.size())) != 0)
-            throw EDatabaseError(mysql_error(m_mysql.get()));
+        const auto start = std::chrono::steady_clock::now();
+        if (mysql_real_query(m_mysql.get(), sql.data(), static_cast<unsigned long>(sql.size())) == 0)
+            return;
+        const std::string error = mysql_error(m_mysql.get());
+        // The client words a timed-out read as a lost connection; say what really happened.
+        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(m_readTimeout))
+            throw EDatabaseError("The MySQL server did not answer within " + std::to_string(m_readTimeout) + " s.\n" +
+                                 error);
+        throw EDatabaseError(error);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "shell/Unit1.h"
 
 #include "platform/core/Paths.h"
+#include "platform/gui/MessageBox.h"
 #include "shell/ScreenParts.h"
 #include "shell/Unit2.h"
 #include "widgets/Colors.h"
@@ -13,10 +14,17 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <filesystem>
 
 void ListFiles(const QString& mask, QStringList& list)
 {
-    for (const platform::DirEntry& entry : platform::findFiles(mask.toStdString())) {
+    std::error_code ignored;
+    ListFiles(mask, list, ignored);
+}
+
+void ListFiles(const QString& mask, QStringList& list, std::error_code& error)
+{
+    for (const platform::DirEntry& entry : platform::findFiles(mask.toStdString(), error)) {
         if (entry.name.empty() || entry.name.front() == '.')
             continue;
         list.append(QString::fromStdString(entry.name));
@@ -40,6 +48,17 @@ QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, int x,
     label->adjustSize();
     label->move(x, y);
     return label;
+}
+
+QString searchFailureText(const std::error_code& error)
+{
+    std::error_code cwdError;
+    const std::filesystem::path dir = std::filesystem::current_path(cwdError);
+    const QString where = cwdError ? QStringLiteral("(pasta atual)") : QString::fromStdString(dir.string());
+    return QStringLiteral("Não foi possível ler a pasta de instalação para procurar registros de erro de script "
+                          "(SCRIPT_ERRO*.*):\n") +
+           where + QStringLiteral("\n") + QString::fromStdString(error.message()) +
+           QStringLiteral("\n\nA atualização não pode continuar.");
 }
 
 } // namespace
@@ -109,10 +128,20 @@ void TForm1::Button3Click()
 void TForm1::FormShow()
 {
     QStringList list;
-    ListFiles(QStringLiteral("SCRIPT_ERRO*.*"), list);
-    if (list.isEmpty())
+    std::error_code error;
+    ListFiles(QStringLiteral("SCRIPT_ERRO*.*"), list, error);
+    if (list.isEmpty() && !error)
         return;
+    // The screen is visible for a moment before the timer fires; it must not be confirmable then.
+    CheckBox1->setEnabled(false);
+    CheckBox2->setEnabled(false);
     Timer1->setEnabled(true);
+    if (list.isEmpty()) {
+        // A record may lie where the search could not look: confirming now could update over a
+        // failed script, so the start-up stops here as it does for a record.
+        m_searchFailure = searchFailureText(error);
+        return;
+    }
     Form2 = new TForm2(this);
     Form2->Label1->setText(QStringLiteral("SCRIPT EM EXECUÇÃO SALVO: ") + list.first());
 }
@@ -125,6 +154,8 @@ void TForm1::Timer1Timer()
         Form2->showModal();
         delete Form2;
         Form2 = nullptr;
+    } else if (!m_searchFailure.isEmpty()) {
+        platform::showErrorBox(m_searchFailure);
     }
     close();
 }

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <system_error>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -15,6 +17,9 @@ class TForm2;
 // Fills list with the bare names of the entries that match mask (every kind of entry,
 // directories too), skipping names that begin with ".", sorted without regard to case.
 void ListFiles(const QString& mask, QStringList& list);
+// The same, telling through error a directory that could not be listed (names read before a
+// read error are still listed).
+void ListFiles(const QString& mask, QStringList& list, std::error_code& error);
 
 // The confirmation screen: nothing touches the installation before the user confirms
 // that every ERP program is closed. Tag 1 means confirmed.
@@ -47,4 +52,7 @@ protected:
 
 private:
     void Timer1Timer();
+
+    // Why the failure-record check could not be made; shown instead of the confirmation.
+    QString m_searchFailure;
 };

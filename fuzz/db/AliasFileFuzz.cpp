@@ -1,5 +1,6 @@
-// Alias files are edited by hand on customers' machines: whatever they hold must end in a
-// registry or in EAliasFileError, and AliasParam must cope with every value length.
+// Alias files are edited by hand on customers' machines and saved in whatever encoding the editor
+// picks: whatever they hold must end in a registry or in EAliasFileError, no value may hold a NUL,
+// and AliasParam must cope with every value length.
 #include "db/Aliases.h"
 
 #include <cstdint>
@@ -34,9 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const db::EAliasFileError&) {
         return 0;
     }
-    for (const db::AliasEntry& entry : registry.entries())
+    // A file marked as UTF-16 never reads as aliases.
+    if (text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF"))
+        std::abort();
+    for (const db::AliasEntry& entry : registry.entries()) {
         if (registry.find(entry.name) == nullptr)
             std::abort(); // every parsed alias must be found again by its own name
+        for (const std::string& param : entry.params)
+            if (param.find('\0') != std::string::npos)
+                std::abort(); // a NUL would cut the value short where it is used
+    }
 
     if (FILE* f = std::fopen(aliasFile().c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), f);

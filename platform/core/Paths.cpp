@@ -3,8 +3,13 @@
 #include "platform/core/Wildcard.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <system_error>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace fs = std::filesystem;
 
@@ -24,6 +29,11 @@ bool isDriveSpec(std::string_view p)
 {
     return p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
 }
+
+struct DirCloser
+{
+    void operator()(DIR* dir) const { closedir(dir); }
+};
 
 // Finds the entry of dir whose name equals part without regard to case.
 std::string matchCaseInsensitive(const fs::path& dir, const std::string& part)
@@ -100,6 +110,13 @@ bool fileExists(std::string_view path)
 
 std::vector<DirEntry> findFiles(std::string_view mask)
 {
+    std::error_code ignored;
+    return findFiles(mask, ignored);
+}
+
+std::vector<DirEntry> findFiles(std::string_view mask, std::error_code& error)
+{
+    error.clear();
     std::string text(mask);
     for (char& c : text)
         if (c == '\\')
@@ -116,14 +133,35 @@ std::vector<DirEntry> findFiles(std::string_view mask)
     }
 
     std::vector<DirEntry> entries;
-    std::error_code ec;
     const fs::path dir = dirPart.empty() ? fs::path(".") : toNativePath(dirPart);
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (!wildcardMatch(namePattern, name))
+    // readdir and the directory's own descriptor, not std::filesystem, which passes a directory
+    // removed under our feet (the current one, say) off as an empty one.
+    std::unique_ptr<DIR, DirCloser> handle(opendir(dir.c_str()));
+    if (!handle) {
+        error.assign(errno, std::generic_category());
+        return entries;
+    }
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(handle.get());
+        if (!entry) {
+            struct stat info;
+            if (errno != 0)
+                error.assign(errno, std::generic_category());
+            // glibc reports the end of a removed directory as its normal end; its link count tells.
+            else if (fstat(dirfd(handle.get()), &info) == 0 && info.st_nlink == 0)
+                error = std::make_error_code(std::errc::no_such_file_or_directory);
+            break;
+        }
+        std::string name = entry->d_name;
+        if (name == "." || name == ".." || !wildcardMatch(namePattern, name))
             continue;
-        std::error_code typeError;
-        entries.push_back({std::move(name), it->is_directory(typeError)});
+        bool isDirectory = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            std::error_code typeError;
+            isDirectory = fs::is_directory(dir / name, typeError);
+        }
+        entries.push_back({std::move(name), isDirectory});
     }
     return entries;
 }

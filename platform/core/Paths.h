@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace platform {
@@ -34,5 +35,9 @@ struct DirEntry
 // matches, in the order the file system gives. A directory that cannot be read yields
 // nothing.
 std::vector<DirEntry> findFiles(std::string_view mask);
+// The same, telling a directory that cannot be listed (missing, removed, not a directory, no
+// permission, read error) through error, for callers to whom that is not the same as no match.
+// Entries read before a read error are still returned.
+std::vector<DirEntry> findFiles(std::string_view mask, std::error_code& error);
 
 } // namespace platform

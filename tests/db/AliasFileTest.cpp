@@ -105,6 +105,90 @@ TEST(AliasFile, MalformedFilesNameTheFileAndLine)
     }
 }
 
+// The same text in the wide encodings that editors offer as "Unicode".
+std::string wide(const std::string& text, bool bigEndian, int width)
+{
+    std::string out;
+    for (const char c : text) {
+        std::string unit(static_cast<std::size_t>(width), '\0');
+        unit[bigEndian ? unit.size() - 1 : 0] = c;
+        out += unit;
+    }
+    return out;
+}
+
+// Files that are not text, or text that cannot be trusted, are refused with what they look like
+// (or the line at fault) and the file's name; nothing is written anywhere.
+TEST(AliasFile, HostileFilesAreNamedForWhatTheyAre)
+{
+    const std::string valid = "[MULTLANOVIRA]\r\nDRIVER=SQLITE\r\nDATABASE NAME=/srv/mult.db\r\n";
+    std::string randomBytes;
+    unsigned state = 12345;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1103515245u + 12345u;
+        randomBytes += static_cast<char>((state >> 16) & 0xff);
+    }
+    struct Case
+    {
+        const char* name;
+        std::string contents;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"utf16le bom", "\xFF\xFE" + wide(valid, false, 2),
+         "looks like UTF-16 text (little-endian, with byte-order mark)"},
+        {"utf16be bom", "\xFE\xFF" + wide(valid, true, 2), "looks like UTF-16 text (big-endian, with byte-order mark)"},
+        {"utf16le bare", wide(valid, false, 2), "looks like UTF-16 text (little-endian, without byte-order mark)"},
+        {"utf16be bare", wide(valid, true, 2), "looks like UTF-16 text (big-endian, without byte-order mark)"},
+        {"utf32le bom", std::string("\xFF\xFE\0\0", 4) + wide(valid, false, 4),
+         "looks like UTF-32 text (little-endian"},
+        {"elf",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3E\0",
+                     20) +
+             randomBytes,
+         "looks like a binary file"},
+        {"random", randomBytes, "looks like a binary file"},
+        {"nul in value", std::string("[A]\nDRIVER=SQLITE\nDATABASE NAME=/srv/a") + '\0' + "/b.db\n",
+         "line 3: NUL byte"},
+        {"nul in section", std::string("\n[MULT") + '\0' + "X]\nDRIVER=SQLITE\n", "line 2: NUL byte"},
+        {"nul at line end", std::string("[A]\nDRIVER=SQLITE\nDATABASE NAME=/srv/a.db") + '\0' + "\n",
+         "line 3: NUL byte"},
+    };
+    testsupport::TempDir temp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = temp.write("aliases.conf", c.contents);
+        try {
+            AliasRegistry::load(file.string());
+            ADD_FAILURE() << "accepted";
+        } catch (const EAliasFileError& e) {
+            const std::string message = e.what();
+            EXPECT_NE(message.find("Alias file " + file.string()), std::string::npos) << message;
+            EXPECT_NE(message.find(c.what), std::string::npos) << message;
+        }
+        AliasFileScope scope(file.string());
+        EXPECT_THROW(AliasParam("A", "SERVER NAME"), EAliasFileError);
+        EXPECT_EQ(readFile(file), c.contents);
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), std::filesystem::directory_iterator()),
+              1);
+}
+
+// What real text files hold still reads: ANSI and UTF-8 accents, a tab, an empty file.
+TEST(AliasFile, PlainTextInAnyEightBitEncodingReads)
+{
+    const AliasRegistry registry = AliasRegistry::parse("[A]\nDRIVER=SQLITE\nDATABASE NAME=/srv/Produ\xE7\xE3o/a.db\n"
+                                                        "\tUSER NAME = Jos\xC3\xA9\n\n[B]\nDRIVER=SQLITE\n",
+                                                        "ansi.conf");
+    ASSERT_NE(registry.find("A"), nullptr);
+    EXPECT_EQ(registry.find("A")->params[1], "DATABASE NAME=/srv/Produ\xE7\xE3o/a.db");
+    EXPECT_EQ(registry.find("A")->params[2], "USER NAME=Jos\xC3\xA9");
+    EXPECT_NE(registry.find("B"), nullptr);
+    EXPECT_TRUE(AliasRegistry::parse("", "empty.conf").entries().empty());
+    EXPECT_TRUE(AliasRegistry::parse("\n", "newline.conf").entries().empty());
+}
+
 TEST(AliasFile, DefaultLocation)
 {
     {

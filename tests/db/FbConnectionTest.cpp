@@ -148,6 +148,25 @@ TEST_F(FbConnectionTest, OpenCloseAndMisuse)
     EXPECT_THROW(unnamed.Open(), EFbError);
 }
 
+// Close commits what is pending; when that commit fails the work is lost, and the caller hears of it.
+TEST_F(FbConnectionTest, CloseReportsACommitThatFails)
+{
+    execCommitted("CREATE EXCEPTION NO_COMMIT 'commit refused'");
+    execCommitted("CREATE TRIGGER REFUSE_99 ON TRANSACTION COMMIT AS BEGIN "
+                  "IF (EXISTS (SELECT 1 FROM T WHERE ID = 99)) THEN EXCEPTION NO_COMMIT; END");
+    db.ExecuteImmediate(tr, "INSERT INTO T VALUES (99, 'refused')");
+    try {
+        db.Close();
+        ADD_FAILURE() << "closed as if the work were saved";
+    } catch (const EFbError& e) {
+        EXPECT_NE(std::string(e.what()).find("commit refused"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(db.Connected());
+    EXPECT_FALSE(tr.InTransaction());
+    db.Open();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM T WHERE ID = 99"), "0");
+}
+
 TEST_F(FbConnectionTest, CountersGrowWithWork)
 {
     const FbDatabaseCounters before = db.ReadCounters();

@@ -1,5 +1,6 @@
 #include "tests/db/FbTestSupport.h"
 
+#include "tests/db/PeerFaults.h"
 #include "tests/support/Servers.h"
 
 #include <stdexcept>
@@ -68,6 +69,11 @@ void FbServerTest::openSecond(db::TFbDatabase& other, db::TFbTransaction& otherT
     other.DefaultTransaction = &otherTr;
     otherTr.DefaultDatabase = &other;
     other.Open();
+}
+
+pid_t FbServerTest::serverPid() const
+{
+    return peerfaults::pidFromFile(fs::path(env.dataDir).parent_path() / "run" / "fbguard.pid");
 }
 
 void FbServerTest::execCommitted(const std::string& sql)

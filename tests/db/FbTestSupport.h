@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 namespace fbtest {
 
@@ -46,6 +47,8 @@ protected:
     std::string remoteName(const std::string& file) const;
     // Opens a second connection to the same database.
     void openSecond(db::TFbDatabase& other, db::TFbTransaction& otherTr) const;
+    // The server process (not its guardian), to freeze it.
+    pid_t serverPid() const;
     // Runs a statement and commits it in its own transaction.
     void execCommitted(const std::string& sql);
     // The first column of the first row of a query in a fresh read transaction on db.
