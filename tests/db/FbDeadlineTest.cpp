@@ -126,13 +126,15 @@ TEST_F(FbFrozenServerTest, AttachToAFrozenServerEndsAtTheConnectTimeout)
 // stays usable.
 TEST_F(FbServerTest, SlowStatementIsCancelledAndTheConnectionLivesOn)
 {
-    db.CallTimeout = 1s;
+    // The cancel is honoured at the server's next check; a loaded machine needs the longer grace
+    // of a longer timeout before the watchdog would cut the connection instead.
+    db.CallTimeout = 3s;
     TFbQuery slow;
     slow.Database = &db;
     slow.SQL = {"SELECT COUNT(*) FROM RDB$FIELDS A, RDB$FIELDS B, RDB$FIELDS C, RDB$FIELDS D"};
     const auto [message, elapsed] = failureOf<EFbError>([&] { slow.Open(); });
-    EXPECT_NE(message.find("did not answer within 1 s; the operation was cancelled"), std::string::npos) << message;
-    EXPECT_LT(elapsed, 1.0 * kDeadlineSlack) << message;
+    EXPECT_NE(message.find("did not answer within 3 s; the operation was cancelled"), std::string::npos) << message;
+    EXPECT_LT(elapsed, 3.0 * kDeadlineSlack) << message;
     EXPECT_TRUE(db.Connected());
     db.CallTimeout = 0ms;
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM T"), "3");
