@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,11 @@ namespace scriptstest {
 
 enum class CatalogueKind { MariaDb, Sqlite };
 std::string kindName(CatalogueKind kind);
+// Test names and failure lines show the catalogue's name instead of its bytes.
+inline void PrintTo(CatalogueKind kind, std::ostream* os)
+{
+    *os << kindName(kind);
+}
 
 // What the user would have seen of a run.
 class RecordingScreen : public scripts::CatalogueRunScreen
