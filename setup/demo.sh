@@ -1,40 +1,150 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the program and runs it on a demo installation made in
-# demo-out/. With a display it opens the real window; without one it runs under Xvfb and
-# saves a screenshot of every screen it shows in demo-out/screenshots/.
+# Installs what is missing, builds the program and runs a whole update on a demo installation
+# made in demo-out/: a Wine-style prefix with the extractor in WinRAR's place, the
+# multi-company installation, embedded Firebird ERP databases, the script catalogue on SQLite
+# and a local FTP server (pyftpdlib on 127.0.0.1) with newer programs. With a display the
+# clicking is yours; without one it runs under Xvfb, clicks through with xdotool, saves a
+# screenshot of every screen in demo-out/screenshots/ and runs a second time, which finds
+# everything up to date. It prints what each run did and stops everything it started.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 setup/packages.sh
-cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUENBY_TESTS=OFF >/dev/null
-ninja -C build-demo quenbyupdate
+build=$root/build-demo
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+ninja -C "$build" quenbyupdate quenby_extract quenby_rarwrite quenbyprobe
 
 out=$root/demo-out
 rm -rf "$out"
-mkdir -p "$out/install" "$out/blocked" "$out/screenshots"
-export WINEPREFIX=$out/wine
-mkdir -p "$WINEPREFIX/dosdevices/c:/Program Files"
-# A second installation whose last script update failed: its start is blocked.
-printf '/* ERRO: \r\n' >"$out/blocked/SCRIPT_ERRO_DT_07-03-2024_HR_14-05-09 B-FABRICA.TXT"
+mkdir -p "$out/screenshots"
 
-program=$root/build-demo/shell/quenbyupdate
-if [ -n "${DISPLAY:-}" ]; then
-    (cd "$out/install" && "$program")
-    exit 0
-fi
+# shellcheck source=demo/layout.sh
+source "$root/setup/demo/layout.sh"
+L_OUT=$out
+L_BUILD=$build
+L_FB=embedded
+L_FB_DIR=$out/databases
+L_CATALOGUE=sqlite
+L_FTP_ROOT=$out/ftp-root
+L_FTP_PASS=demo-ftp-2026
+ftp_user=$(installation_value ftpAccountName)
+[[ -n "$ftp_user" ]] || fail "the installation's FTP account name is empty"
 
-echo "No display: running under Xvfb, screenshots go to $out/screenshots"
+# The update server: pyftpdlib on 127.0.0.1 with the installation's FTP account.
+L_FTP_PORT=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+echo "Laying out the demo installation in $out"
+lay_out
+
+ftp_log=$out/ftp-server.log
+setsid /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$L_FTP_PORT" -d "$L_FTP_ROOT" -u "$ftp_user" \
+    -P "$L_FTP_PASS" </dev/null >"$ftp_log" 2>&1 &
+ftp_pid=$!
+stop_all() {
+    kill "$ftp_pid" 2>/dev/null && wait "$ftp_pid" 2>/dev/null
+    return 0
+}
+trap stop_all EXIT
+for _ in $(seq 1 50); do
+    curl -s --max-time 2 --user "$ftp_user:$L_FTP_PASS" "ftp://127.0.0.1:$L_FTP_PORT/" >/dev/null && break
+    sleep 0.2
+done
+echo "FTP server on 127.0.0.1:$L_FTP_PORT (user $ftp_user), serving $L_FTP_ROOT"
+
+export WINEPREFIX=$L_PREFIX
+export QUENBY_ALIASES=$L_ALIASES
+export QT_PLUGIN_PATH=$build/tests/e2e/probe/plugins
+export QT_QPA_GENERIC_PLUGINS=quenbyprobe
 # Qt wants a private runtime directory; a root session without a desktop has none.
-if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
     export XDG_RUNTIME_DIR=$out/runtime
     mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 fi
-run_shot() { # <installation dir> <screenshot subdir>
-    mkdir -p "$out/screenshots/$2"
-    (cd "$1" && QUENBY_SCREENSHOTS="$out/screenshots/$2" QUENBY_SCREENSHOTS_CLOSE=1 \
-        xvfb-run -a -s '-screen 0 1280x800x24' "$program") || true
+program=$build/shell/quenbyupdate
+
+versions() {
+    local db
+    for db in MATRIZ FILIAL01 FOLHA; do printf '%s=%s ' "$db" "$(erp_version "$db")"; done
 }
-run_shot "$out/install" confirmation
-run_shot "$out/blocked" blocked
-find "$out/screenshots" -name '*.png' | sort
+programs() {
+    local f
+    (cd "$L_INSTALL" && for f in Grupex.exe Matriz/BalcaoLoja.exe Filial01/Balcao.exe Folha/Holerite.exe; do
+        printf '    %-24s %s\n' "$f" "$(tr -d '\r' <"$f" 2>/dev/null | cut -c4- || echo missing)"
+    done)
+}
+
+# What one run did, from the FTP server's log, the files and the databases themselves.
+summary() { # <run name> <versions before> <ftp log lines before> <probe log>
+    echo "== $1: summary"
+    local downloads
+    downloads=$(tail -n +"$(($3 + 1))" "$ftp_log" | grep -o 'RETR [^ ]*' | sed 's/^RETR /    /' || true)
+    echo "  files downloaded: $(printf '%s' "$downloads" | grep -c . || true)"
+    [[ -n "$downloads" ]] && echo "$downloads"
+    echo "  programs now:"
+    programs
+    echo "  backups (.old):"
+    (cd "$L_INSTALL" && find . -name '*.old' | sort | sed 's/^\.\//    /')
+    echo "  database versions before: $2"
+    echo "  database versions after:  $(versions)"
+    local end
+    end=$(grep -a '^STATUS.lblstatus=Atualiza' "$4" | tail -1 | cut -d= -f2- || true)
+    echo "  end message: ${end:-(none)}"
+    local records
+    records=$(cd "$L_INSTALL" && ls SCRIPT_ERRO* 2>/dev/null || true)
+    [[ -n "$records" ]] && echo "  failure record: $records"
+    return 0
+}
+
+# The extractor runs on its own after the program has started it; wait for the programs.
+wait_extracted() {
+    for _ in $(seq 1 50); do
+        if ! (cd "$L_INSTALL" && ls Grupex.exe Matriz/BalcaoLoja.exe Filial01/Balcao.exe Folha/Holerite.exe \
+            >/dev/null 2>&1); then
+            sleep 0.2
+            continue
+        fi
+        return 0
+    done
+}
+
+one_run() { # <run name>
+    local before ftp_before log=$out/$1-screens.log
+    before=$(versions)
+    ftp_before=$(wc -l <"$ftp_log")
+    echo "== $1"
+    echo "  programs before:"
+    programs
+    : >"$log"
+    local code=0
+    if [[ -n "${DISPLAY:-}" ]]; then
+        echo "  The program is open on your display: tick both boxes, Continuar, Atualizar agora."
+        (cd "$L_INSTALL" && QUENBY_PROBE_LOG=$log "$program") || code=$?
+    else
+        (cd "$L_INSTALL" && QUENBY_PROBE_LOG=$log xvfb-run -a -s '-screen 0 1280x800x24' \
+            /usr/bin/python3 "$root/setup/demo/drive.py" --shots "$out/screenshots/$1" --log "$log" -- "$program") ||
+            code=$?
+    fi
+    wait_extracted
+    summary "$1" "$before" "$ftp_before" "$log"
+    return $code
+}
+
+if [[ -n "${DISPLAY:-}" ]]; then
+    one_run run
+    exit 0
+fi
+
+echo "No display: running under Xvfb; screenshots go to $out/screenshots"
+one_run first-run
+one_run second-run
+
+# A start refused by a script failure record left in the installation directory.
+blocked=$out/blocked
+mkdir -p "$blocked"
+printf '/* ERRO: \r\n' >"$blocked/SCRIPT_ERRO_DT_07-03-2024_HR_14-05-09 F-FILIAL01.TXT"
+echo "== blocked start (failure record present)"
+(cd "$blocked" && QUENBY_PROBE_LOG=$out/blocked-screens.log xvfb-run -a -s '-screen 0 1280x800x24' \
+    /usr/bin/python3 "$root/setup/demo/drive.py" --shots "$out/screenshots/blocked" --log "$out/blocked-screens.log" \
+    -- "$program") || true
+echo "Screenshots:"
+find "$out/screenshots" -name '*.png' | sort | sed 's/^/  /'
