@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <stdexcept>
+#include <utility>
 
 namespace platform {
 
@@ -43,7 +44,12 @@ int Application::run()
 {
     if (m_mainForm) {
         connect(m_mainForm, &QObject::destroyed, this, &QCoreApplication::quit);
+        m_beforeLoop = true;
         m_mainForm->show();
+        m_beforeLoop = false;
+        // Not unwound through Qt's frames: notify kept it, and it leaves from here.
+        if (m_errorBeforeLoop)
+            std::rethrow_exception(std::exchange(m_errorBeforeLoop, nullptr));
     }
     return exec();
 }
@@ -60,7 +66,12 @@ bool Application::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (...) {
-        showErrorBox(exceptionText(std::current_exception()));
+        if (m_beforeLoop) {
+            if (!m_errorBeforeLoop)
+                m_errorBeforeLoop = std::current_exception();
+        } else {
+            showErrorBox(exceptionText(std::current_exception()));
+        }
         return true;
     }
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QString>
 
+#include <exception>
+
 class QWidget;
 
 namespace platform {
@@ -28,7 +30,9 @@ public:
     // Posts a quit request: the main loop ends as soon as it processes messages.
     void terminate();
 
-    // Shows the main form and runs the main loop; returns the process exit code.
+    // Shows the main form and runs the main loop; returns the process exit code. The main
+    // form's first showing happens before the loop: an exception that escapes its show
+    // handler is not the loop's to show, it leaves run() for the program's last-chance handler.
     int run();
 
     bool notify(QObject* receiver, QEvent* event) override;
@@ -36,6 +40,9 @@ public:
 private:
     QString m_title;
     QWidget* m_mainForm = nullptr;
+    // Set while the main form is first shown: errors are kept for run() to raise instead.
+    bool m_beforeLoop = false;
+    std::exception_ptr m_errorBeforeLoop;
 };
 
 // Handles pending window messages, as a long blocking job does to keep the screen alive.
