@@ -91,6 +91,13 @@ bool pathExists(std::string_view path)
     return fs::exists(toNativePath(path), ec);
 }
 
+bool fileExists(std::string_view path)
+{
+    std::error_code ec;
+    const fs::path native = toNativePath(path);
+    return fs::exists(native, ec) && !fs::is_directory(native, ec);
+}
+
 std::vector<DirEntry> findFiles(std::string_view mask)
 {
     std::string text(mask);

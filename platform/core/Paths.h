@@ -21,6 +21,9 @@ std::filesystem::path toNativePath(std::string_view path);
 // True when the path (in either form) names an existing file or directory.
 bool pathExists(std::string_view path);
 
+// True when the path (in either form) names an existing file; a directory is no file.
+bool fileExists(std::string_view path);
+
 struct DirEntry
 {
     std::string name;

@@ -1,3 +1,4 @@
+#include "platform/gui/Shell.h"
 #include "mainscreen/untfrmquenbyupdate.h"
 #include "platform/gui/Application.h"
 #include "shell/Program.h"
@@ -5,6 +6,7 @@
 #include "shell/Unit2.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WinePrefix.h"
 #include "tests/ui/WindowDriver.h"
 
 #include <QCheckBox>
@@ -73,6 +75,18 @@ TEST(ListFiles, SortsWithoutRegardToCaseAndSkipsDotNames)
 class ProgramEntry : public ::testing::Test
 {
 protected:
+    // The main screen reads the registry on its first showing, confirmed or not; a browser
+    // is never started from a test.
+    ProgramEntry()
+    {
+        m_prefix.writeSystemReg(testsupport::WinePrefix::systemReg(false, "C:\\Program Files"));
+        platform::setShellOpenHandler([this](const QString& address) {
+            m_opened << address;
+            return true;
+        });
+    }
+    ~ProgramEntry() override { platform::setShellOpenHandler({}); }
+
     int runProgram()
     {
         testsupport::CurrentDir cd(m_dir.path());
@@ -88,6 +102,9 @@ protected:
 
     QObject m_context;
     testsupport::TempDir m_dir;
+    testsupport::TempDir m_wineDir;
+    testsupport::WinePrefix m_prefix{m_wineDir.path()};
+    QStringList m_opened;
     testsupport::MessageRecorder m_messages;
     bool m_mainShown = false;
     bool m_closeMainScreen = false;

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+// Where the user's browser fetches WinRAR when it is not installed: the maker's web server.
+QString winRarDownloadAddress();
