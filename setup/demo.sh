@@ -87,7 +87,7 @@ summary() { # <run name> <versions before> <ftp log lines before> <probe log>
     echo "  database versions before: $2"
     echo "  database versions after:  $(versions)"
     local end
-    end=$(grep -a '^STATUS.lblstatus=Atualiza' "$4" | tail -1 | cut -d= -f2- || true)
+    end=$(grep -a '^STATUS.lblstatus=Atualiza' "$4" | tail -1 | cut -f2 | cut -d= -f2- || true)
     echo "  end message: ${end:-(none)}"
     local records
     records=$(cd "$L_INSTALL" && ls SCRIPT_ERRO* 2>/dev/null || true)

@@ -29,13 +29,6 @@ SleepHook& sleepHook()
 
 } // namespace
 
-bool fileExists(std::string_view path)
-{
-    std::error_code ec;
-    const fs::path p = toNativePath(path);
-    return !p.empty() && fs::is_regular_file(p, ec);
-}
-
 bool deleteFile(std::string_view path)
 {
     const fs::path p = toNativePath(path);

@@ -14,6 +14,8 @@
 #   L_FTP_ROOT    directory the FTP server serves (emptied and filled)
 #   L_FTP_PORT    its port on 127.0.0.1
 #   L_FTP_PASS    the FTP account's password
+# Optional, for the benchmark: L_EXTRA_FILES files of L_EXTRA_KB KiB each beside the
+# headquarters archive, and L_EXTRA_SCRIPTS more released scripts per database kind.
 # Afterwards: L_PREFIX (the WINEPREFIX), L_INSTALL (the installation directory, the program's
 # working directory) and L_ALIASES (the alias file) are set.
 
@@ -214,6 +216,16 @@ make_catalogue() {
     add_script RUVIVEVADIRA 0002 S 'CREATE TABLE CAIXA (ID INTEGER NOT NULL, VALOR NUMERIC(15,2));\r\n'
     add_script VAZEVARIDA 0002 S 'ALTER TABLE MES_VALE ADD VALOR NUMERIC(15,2);\r\n'
     add_script VAZEVARIDA 0003 S 'INSERT INTO MES_VALE (MES, ANO, VALOR) VALUES (12, 2026, 150);\r\n'
+    local i j key text
+    for ((i = 1; i <= ${L_EXTRA_SCRIPTS:-0}; i++)); do
+        for key in TEXTILMATRIZ RUVIVEVADIRA VAZEVARIDA; do
+            text="CREATE TABLE EXTRA_$i (ID INTEGER NOT NULL, NOME VARCHAR(40));\\r\\n"
+            for ((j = 1; j <= 20; j++)); do
+                text+="INSERT INTO EXTRA_$i (ID, NOME) VALUES ($j, 'linha $j');\\r\\n"
+            done
+            add_script "$key" "$(printf '1%03d' "$i")" S "$text"
+        done
+    done
 }
 
 write_aliases() {
@@ -272,6 +284,10 @@ make_remote_tree() {
             fail "quenby_rarwrite failed for $spec.rar" || return 1
     done
     printf 'Novidades da versao %s\r\n' "$L_NEW_VERSION" >"$L_FTP_ROOT/textil/matriz/Novidades.txt"
+    local i
+    for ((i = 1; i <= ${L_EXTRA_FILES:-0}; i++)); do
+        head -c "$((${L_EXTRA_KB:-1024} * 1024))" /dev/urandom >"$L_FTP_ROOT/textil/matriz/$(printf 'Dados%03d.bin' "$i")"
+    done
     find "$L_FTP_ROOT" -exec touch -h -d "$stamp" {} +
     chmod -R a+rX "$L_FTP_ROOT"
     rm -rf "$work"

@@ -9,14 +9,14 @@
 #   4. the next start is refused while the record lies there, and goes on once it is removed;
 #   5. the update server is down: the connection message and exit code 2.
 #   whole-update-test.sh BUILD_DIR
-# Needs the servers of setup/test.sh (QUENBY_FB_*, QUENBY_MYSQL_*); without them it skips
-# (exit 77), and under CI=true it fails.
+# It starts its own Firebird and MariaDB servers (tests/support/servers), since it sets the
+# catalogue login to the installation's own, and its own vsftpd. Needs root, as CI has.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 
-if [[ -z "${QUENBY_FB_SERVER:-}" || -z "${QUENBY_MYSQL_SOCKET:-}" ]]; then
-    echo "Firebird and MariaDB test servers not started (run setup/test.sh)"
+if [[ $(id -u) != 0 ]]; then
+    echo "needs root (Firebird server, vsftpd with a PAM service of its own)"
     [[ "${CI:-}" == true ]] && exit 1
     exit 77
 fi
@@ -29,17 +29,23 @@ chmod 755 "$work"
 pam_service=quenby-e2e-$$
 xvfb_pid=
 ftp_pid=
+servers="$root/tests/support/servers"
 cleanup() {
     [[ -n "$ftp_pid" ]] && kill "$ftp_pid" 2>/dev/null && wait "$ftp_pid" 2>/dev/null
     [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
     rm -f "/etc/pam.d/$pam_service"
-    echo "DROP DATABASE IF EXISTS quenby_test_e2e;" |
-        mariadb --no-defaults --socket="$QUENBY_MYSQL_SOCKET" -uroot 2>/dev/null
-    [[ -n "${L_FB_DIR:-}" ]] && rm -rf "$L_FB_DIR"
+    bash "$servers/mariadb.sh" stop "$work/mariadb" >/dev/null 2>&1
+    bash "$servers/firebird.sh" stop "$work/firebird" >/dev/null 2>&1
     if [[ "${failures:-1}" == 0 ]]; then rm -rf "$work"; else echo "kept for inspection: $work"; fi
     return 0
 }
 trap cleanup EXIT
+
+for s in firebird mariadb; do
+    bash "$servers/$s.sh" start "$work/$s" >"$work/$s.env" || { echo "could not start $s"; cat "$work/$s/"*.log; exit 1; }
+    # shellcheck disable=SC1090
+    source "$work/$s.env"
+done
 
 failures=0
 check() { # <description> <command...>
@@ -56,7 +62,7 @@ source "$root/setup/demo/layout.sh"
 L_OUT=$work
 L_BUILD=$build
 L_FB=$QUENBY_FB_SERVER
-L_FB_DIR=${QUENBY_FB_DATA_DIR:?}/e2e-$$
+L_FB_DIR=$QUENBY_FB_DATA_DIR/e2e
 L_CATALOGUE=mysql
 L_MYSQL_HOST=127.0.0.1
 L_MYSQL_PORT=$QUENBY_MYSQL_PORT
@@ -73,7 +79,8 @@ cat_pass=$(unscramble "$(installation_value cataloguePasswordScrambled)") || exi
 # The catalogue in a database of its own, reached with the installation's catalogue login.
 mariadb --no-defaults --socket="$L_MYSQL_SOCKET" -uroot <<SQL || exit 1
 CREATE DATABASE quenby_test_e2e;
-CREATE USER IF NOT EXISTS '$cat_user'@'127.0.0.1' IDENTIFIED BY '$cat_pass';
+CREATE USER IF NOT EXISTS '$cat_user'@'127.0.0.1';
+ALTER USER '$cat_user'@'127.0.0.1' IDENTIFIED BY '$cat_pass';
 GRANT ALL PRIVILEGES ON quenby_test_e2e.* TO '$cat_user'@'127.0.0.1';
 USE quenby_test_e2e;
 CREATE TABLE scripts (programa VARCHAR(20) NOT NULL, versao VARCHAR(10) NOT NULL, texto MEDIUMTEXT NOT NULL,
@@ -167,6 +174,7 @@ relation_exists() { # <database> <table>
     echo "SET HEADING OFF; SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME='$2';" |
         isql "$(erp_location "$1")" | grep -q '^ *1 *$'
 }
+nodes_green() { ! grep -a '^NODE' "$log" | awk -F'\t' '$3 != 1 && $4 !~ / NFe$/' | grep -q .; }
 relation_missing() { ! relation_exists "$@"; }
 shown() { grep -qaE "^SHOW	.*	$1\$" "$log"; }
 is() { [[ "$1" == "$2" ]] || { echo "    expected '$2', got '$1'"; return 1; }; }
@@ -194,6 +202,11 @@ check "FOLHA at its last script" is "$(erp_version FOLHA)" 0003
 check "MATRIZ script 0003 ran" relation_exists MATRIZ COR
 check "FILIAL01 script 0002 ran" relation_exists FILIAL01 CAIXA
 check "the script-checking screen was shown" shown Aviso
+check "MATRIZ listed and checked under Base Matriz" said "STATUS	CheckListBox1=[x] MATRIZ	"
+check "FILIAL01 listed and checked under Base Filiais" said "STATUS	CheckListBox2=[x] FILIAL01	"
+check "FOLHA listed and checked under Base Folha" said "STATUS	CheckListBox4=[x] FOLHA	"
+check "every line listed its entries" test "$(grep -ac '^NODE' "$log")" -ge 9
+check "every node ends green but NFe, which is never downloaded" nodes_green
 
 # 2. Second update: nothing to do.
 stamp_before=$(stat -c %Y "$L_INSTALL/Grupex.old" "$L_INSTALL/Matriz/BalcaoLoja.exe" | tr '\n' ' ')
@@ -202,6 +215,7 @@ check "second run ends normally" is "$code" 0
 check "second run ends with the success message" said "STATUS	lblstatus=Atualização finalizada com sucesso."
 check "second run downloads nothing" is "$(retrs)" 5
 check "second run replaces nothing" is "$(stat -c %Y "$L_INSTALL/Grupex.old" "$L_INSTALL/Matriz/BalcaoLoja.exe" | tr '\n' ' ')" "$stamp_before"
+check "second run: every node green but NFe" nodes_green
 check "versions unchanged" is "$(erp_version MATRIZ) $(erp_version FILIAL01) $(erp_version FOLHA)" "0003 0002 0003"
 
 # 3. A released script fails on the branch database; the others still get theirs.
@@ -226,11 +240,11 @@ retrs_before=$(retrs)
 run_program refused
 check "the refused start shows the error screen" shown Erro
 check "the refused start names the record" said "$record"
-check "the refused start never reaches discovery" bash -c "! grep -qa 'Clique em Atualizar' '$log'"
+check "the refused start never reaches discovery" bash -c "! grep -qa 'Será atualizado' '$log'"
 check "the refused start downloads nothing" is "$(retrs)" "$retrs_before"
 rm -f "$L_INSTALL/$record"
 run_program after-removal --confirm-only
-check "without the record the main screen gets ready" said "Clique em Atualizar agora ou pressione <ENTER>."
+check "without the record the main screen gets ready" said "STATUS	Label7=Grupex.exe - Será atualizado"
 
 # 5. The update server is down.
 kill "$ftp_pid" && wait "$ftp_pid" 2>/dev/null

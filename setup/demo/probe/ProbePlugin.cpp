@@ -1,6 +1,7 @@
 // Writes, one line each, what a person would read on the program's screens: every window that
-// shows (object name and title), the text of every message box, and on the way out the
-// main screen's status labels and tree nodes. The log lets scripts check the real binary.
+// shows (object name and title), the text of every message box, each new text of the main
+// screen's status label, line markers and database lists, and on the way out every tree node
+// with its state image. The log lets scripts check the real binary.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
@@ -8,7 +9,9 @@
 #include <QHash>
 #include <QLabel>
 #include <QMessageBox>
-#include <QStatusBar>
+#include <QDateTime>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
@@ -34,24 +37,30 @@ public:
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (window->objectName() != QLatin1String("frmquenbyupdate"))
                 continue;
-            if (auto* label = window->findChild<QLabel*>(QStringLiteral("lblstatus")))
-                logChange(QStringLiteral("lblstatus"), label->text());
-            if (auto* bar = window->findChild<QStatusBar*>()) {
-                QString text = bar->currentMessage();
-                for (auto* label : bar->findChildren<QLabel*>())
-                    text += label->text();
-                logChange(QStringLiteral("StatusBar1"), text);
+            for (const char* name : {"lblstatus", "Label7", "Label8", "Label9", "Label14", "Label16"}) {
+                if (auto* label = window->findChild<QLabel*>(QLatin1String(name)))
+                    logChange(QLatin1String(name), label->text());
+            }
+            for (auto* list : window->findChildren<QListWidget*>()) {
+                QStringList items;
+                for (int i = 0; i < list->count(); ++i)
+                    items << (list->item(i)->checkState() == Qt::Checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
+                                 list->item(i)->text();
+                logChange(list->objectName(), items.join(QStringLiteral(", ")));
             }
         }
     }
 
+    // Each change with the time it was seen, so a benchmark can time a run from the log.
     void logChange(const QString& name, const QString& text)
     {
         if (text == m_last.value(name))
             return;
         m_last.insert(name, text);
-        write(QStringLiteral("STATUS"), name + QLatin1Char('=') + text);
+        write(QStringLiteral("STATUS"), name + QLatin1Char('=') + text + QLatin1Char('\t') + now());
     }
+
+    static QString now() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
 
     void write(const QString& kind, const QString& text)
     {
@@ -63,13 +72,8 @@ public:
     // The main screen's labels that carry the end of a run, and each tree node with its state image.
     void dumpWindow(QWidget* window)
     {
+        pollLabels();
         write(QStringLiteral("CLOSE"), window->objectName());
-        for (const char* name : {"lblstatus", "lblcontador", "Label3", "Label7", "Label8", "Label9", "Label16"}) {
-            if (auto* label = window->findChild<QLabel*>(QLatin1String(name)))
-                write(QStringLiteral("LABEL"), QLatin1String(name) + QLatin1Char('=') + label->text());
-        }
-        if (auto* bar = window->findChild<QStatusBar*>())
-            write(QStringLiteral("STATUSBAR"), bar->currentMessage());
         for (auto* tree : window->findChildren<QTreeWidget*>()) {
             for (int i = 0; i < tree->topLevelItemCount(); ++i) {
                 const QTreeWidgetItem* item = tree->topLevelItem(i);
@@ -83,7 +87,16 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         auto* widget = qobject_cast<QWidget*>(watched);
-        if (!widget || !widget->isWindow())
+        if (!widget)
+            return false;
+        // The key that starts an update, once (the event also passes the focus widget's parents).
+        if (event->type() == QEvent::KeyPress && widget == QApplication::focusWidget() &&
+            widget->window()->objectName() == QLatin1String("frmquenbyupdate")) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                write(QStringLiteral("KEY"), QStringLiteral("Return\t") + now());
+        }
+        if (!widget->isWindow())
             return false;
         if (event->type() == QEvent::Show) {
             if (auto* box = qobject_cast<QMessageBox*>(widget))
