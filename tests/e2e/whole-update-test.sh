@@ -141,9 +141,13 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/
 xvfb_pid=$!
 for _ in $(seq 1 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$work/display")
+for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
+# On a real X display libxkbcommon-x11 duplicates a reply that is not NUL-terminated with
+# strndup, bounded by its length; strict string checks report that as an overflow.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}strict_string_checks=0
 export WINEPREFIX=$L_PREFIX QUENBY_ALIASES=$L_ALIASES
 export QT_PLUGIN_PATH=$build/tests/e2e/probe/plugins QT_QPA_GENERIC_PLUGINS=quenbyprobe
 program=$build/shell/quenbyupdate
@@ -205,7 +209,7 @@ check "the script-checking screen was shown" shown Aviso
 check "MATRIZ listed and checked under Base Matriz" said "STATUS	CheckListBox1=[x] MATRIZ	"
 check "FILIAL01 listed and checked under Base Filiais" said "STATUS	CheckListBox2=[x] FILIAL01	"
 check "FOLHA listed and checked under Base Folha" said "STATUS	CheckListBox4=[x] FOLHA	"
-check "every line listed its entries" test "$(grep -ac '^NODE' "$log")" -ge 9
+check "every marked line listed its entries (8 in the four directories)" is "$(grep -ac '^NODE' "$log")" 8
 check "every node ends green but NFe, which is never downloaded" nodes_green
 
 # 2. Second update: nothing to do.
@@ -224,6 +228,7 @@ add_script RUVIVEVADIRA 0003 S 'CREATE TABLE CAIXA2 (ID INTEGER);\r\nINSERT INTO
 add_script VAZEVARIDA 0004 S 'ALTER TABLE MES_VALE ADD OBS VARCHAR(20);\r\n'
 run_program failing-script
 record=$(cd "$L_INSTALL" && ls SCRIPT_ERRO_DT_*' F-FILIAL01.TXT' 2>/dev/null | head -1)
+check "the error screen names the record" said "Label1=SCRIPT EM EXECUÇÃO SALVO: $record"
 check "the failure record names the branch database" test -n "$record"
 check "the record starts with the error comment" is "$(head -c 11 "$L_INSTALL/$record" | od -An -c | tr -s ' ')" " / * E R R O : \r \n"
 check "the record holds the failing statement" grep -q "TABELA_INEXISTENTE" "$L_INSTALL/$record"
@@ -239,7 +244,7 @@ check "FOLHA, after the failure, still updated" is "$(erp_version FOLHA)" 0004
 retrs_before=$(retrs)
 run_program refused
 check "the refused start shows the error screen" shown Erro
-check "the refused start names the record" said "$record"
+check "the refused start names the record" said "Label1=SCRIPT EM EXECUÇÃO SALVO: $record"
 check "the refused start never reaches discovery" bash -c "! grep -qa 'Será atualizado' '$log'"
 check "the refused start downloads nothing" is "$(retrs)" "$retrs_before"
 rm -f "$L_INSTALL/$record"

@@ -103,6 +103,14 @@ public:
                 write(QStringLiteral("MESSAGE"), box->text());
             else
                 write(QStringLiteral("SHOW"), widget->objectName() + QLatin1Char('\t') + widget->windowTitle());
+            // What the other screens say, as the error screen's file name.
+            if (widget->objectName() != QLatin1String("frmquenbyupdate")) {
+                for (auto* label : widget->findChildren<QLabel*>()) {
+                    if (!label->text().trimmed().isEmpty() && !label->objectName().isEmpty())
+                        write(QStringLiteral("TEXT"), widget->objectName() + QLatin1Char('\t') + label->objectName() +
+                                                          QLatin1Char('=') + label->text());
+                }
+            }
         } else if (event->type() == QEvent::Close && widget->objectName() == QLatin1String("frmquenbyupdate")) {
             dumpWindow(widget);
         }
