@@ -168,10 +168,15 @@ def run(d, a):
     d.shot(form1, "confirmation-ticked")
     d.click(form1, CONTINUAR)
 
-    # Discovery runs when the main screen first shows; it is ready once things stay quiet.
+    # Discovery runs when the main screen first shows and blocks the loop while it works; the
+    # probe sees the line markers once it is done.
     if not d.wait(lambda: d.find(MAIN_TITLE), 60, "the main screen"):
         return
-    if not d.wait(d.quiet(2.0), 120, "discovery"):
+    marked = lambda: any(l.startswith("STATUS\tLabel7=") and l.split("\t")[1].strip() != "Label7="
+                         for l in d.log_lines())
+    if not d.wait(marked, 180, "discovery"):
+        return
+    if not d.wait(d.quiet(1.0), 60, "discovery"):
         return
     main = d.find(MAIN_TITLE)
     d.shot(main, "main-ready")
