@@ -32,23 +32,13 @@ ftp_user=$(installation_value ftpAccountName)
 [[ -n "$ftp_user" ]] || fail "the installation's FTP account name is empty"
 
 # The update server: pyftpdlib on 127.0.0.1 with the installation's FTP account.
-L_FTP_PORT=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+L_FTP_PORT=$(free_port)
 echo "Laying out the demo installation in $out"
 lay_out
 
 ftp_log=$out/ftp-server.log
-setsid /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$L_FTP_PORT" -d "$L_FTP_ROOT" -u "$ftp_user" \
-    -P "$L_FTP_PASS" </dev/null >"$ftp_log" 2>&1 &
-ftp_pid=$!
-stop_all() {
-    kill "$ftp_pid" 2>/dev/null && wait "$ftp_pid" 2>/dev/null
-    return 0
-}
-trap stop_all EXIT
-for _ in $(seq 1 50); do
-    curl -s --max-time 2 --user "$ftp_user:$L_FTP_PASS" "ftp://127.0.0.1:$L_FTP_PORT/" >/dev/null && break
-    sleep 0.2
-done
+trap stop_started EXIT
+start_pyftpdlib "$ftp_user" "$ftp_log"
 echo "FTP server on 127.0.0.1:$L_FTP_PORT (user $ftp_user), serving $L_FTP_ROOT"
 
 export WINEPREFIX=$L_PREFIX
@@ -120,9 +110,8 @@ one_run() { # <run name>
         echo "  The program is open on your display: tick both boxes, Continuar, Atualizar agora."
         (cd "$L_INSTALL" && QUENBY_PROBE_LOG=$log "$program") || code=$?
     else
-        (cd "$L_INSTALL" && QUENBY_PROBE_LOG=$log xvfb-run -a -s '-screen 0 1280x800x24' \
-            /usr/bin/python3 "$root/setup/demo/drive.py" --shots "$out/screenshots/$1" --log "$log" -- "$program") ||
-            code=$?
+        (cd "$L_INSTALL" && QUENBY_PROBE_LOG=$log /usr/bin/python3 "$root/setup/demo/drive.py" \
+            --shots "$out/screenshots/$1" --log "$log" -- "$program") || code=$?
     fi
     wait_extracted
     summary "$1" "$before" "$ftp_before" "$log"
@@ -135,6 +124,7 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 echo "No display: running under Xvfb; screenshots go to $out/screenshots"
+start_display "$out"
 one_run first-run
 one_run second-run
 
@@ -143,8 +133,7 @@ blocked=$out/blocked
 mkdir -p "$blocked"
 printf '/* ERRO: \r\n' >"$blocked/SCRIPT_ERRO_DT_07-03-2024_HR_14-05-09 F-FILIAL01.TXT"
 echo "== blocked start (failure record present)"
-(cd "$blocked" && QUENBY_PROBE_LOG=$out/blocked-screens.log xvfb-run -a -s '-screen 0 1280x800x24' \
-    /usr/bin/python3 "$root/setup/demo/drive.py" --shots "$out/screenshots/blocked" --log "$out/blocked-screens.log" \
-    -- "$program") || true
+(cd "$blocked" && QUENBY_PROBE_LOG=$out/blocked-screens.log /usr/bin/python3 "$root/setup/demo/drive.py" \
+    --shots "$out/screenshots/blocked" --log "$out/blocked-screens.log" -- "$program") || true
 echo "Screenshots:"
 find "$out/screenshots" -name '*.png' | sort | sed 's/^/  /'

@@ -13,13 +13,9 @@ build=$(cd "${1:-${QUENBY_BENCH_BUILD:-$root/build-bench}}" && pwd)
 rounds=${QUENBY_BENCH_ROUNDS:-5}
 
 work=$(mktemp -d /tmp/quenby-bench-e2e.XXXXXX)
-ftp_pid=
-xvfb_pid=
 cleanup() {
-    [[ -n "$ftp_pid" ]] && kill "$ftp_pid" 2>/dev/null && wait "$ftp_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    stop_started
     rm -rf "$work"
-    return 0
 }
 trap cleanup EXIT
 
@@ -36,24 +32,14 @@ L_EXTRA_FILES=${QUENBY_BENCH_FILES:-20}
 L_EXTRA_KB=${QUENBY_BENCH_FILE_KB:-4096}
 L_EXTRA_SCRIPTS=${QUENBY_BENCH_SCRIPTS:-25}
 ftp_user=$(installation_value ftpAccountName)
-L_FTP_PORT=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+L_FTP_PORT=$(free_port)
 lay_out
 files=$(find "$L_FTP_ROOT" -type f \( -path '*/multempresa/*' -o -path '*/matriz/*' -o -path '*/filiais/*' -o -path '*/folha/*' \) | wc -l)
 bytes=$(find "$L_FTP_ROOT" -type f \( -path '*/multempresa/*' -o -path '*/matriz/*' -o -path '*/filiais/*' -o -path '*/folha/*' \) -printf '%s\n' | awk '{ s += $1 } END { print s }')
 statements=$(sqlite3 "$L_OUT/check.db" "SELECT count(*) FROM scripts WHERE liberado='S'")
 
-setsid /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$L_FTP_PORT" -d "$L_FTP_ROOT" -u "$ftp_user" -P "$L_FTP_PASS" \
-    </dev/null >"$work/ftp.log" 2>&1 &
-ftp_pid=$!
-for _ in $(seq 1 50); do
-    curl -s --max-time 2 --user "$ftp_user:$L_FTP_PASS" "ftp://127.0.0.1:$L_FTP_PORT/" >/dev/null && break
-    sleep 0.2
-done
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+start_pyftpdlib "$ftp_user" "$work/ftp.log"
+start_display "$work"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM

@@ -303,3 +303,44 @@ lay_out() {
     write_cfg
     make_remote_tree || return 1
 }
+
+# A free TCP port on 127.0.0.1.
+free_port() {
+    /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+# Xvfb on a display of its own, ready when this returns: exports DISPLAY and a private
+# XDG_RUNTIME_DIR (Qt wants one; a root session without a desktop has none).
+start_display() { # <work dir>
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
+    L_XVFB_PID=$!
+    for _ in $(seq 1 50); do [[ -s "$1/display" ]] && break; sleep 0.1; done
+    export DISPLAY=:$(cat "$1/display")
+    for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "Xvfb did not start (see $1/xvfb.log)"
+}
+
+# pyftpdlib serving L_FTP_ROOT on 127.0.0.1:L_FTP_PORT to one account, ready when this returns.
+start_pyftpdlib() { # <user> <log>
+    setsid /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$L_FTP_PORT" -d "$L_FTP_ROOT" -u "$1" -P "$L_FTP_PASS" \
+        </dev/null >"$2" 2>&1 &
+    L_FTP_PID=$!
+    for _ in $(seq 1 50); do
+        curl -s --max-time 2 --user "$1:$L_FTP_PASS" "ftp://127.0.0.1:$L_FTP_PORT/" >/dev/null && return 0
+        sleep 0.2
+    done
+    fail "pyftpdlib did not start (see $2)"
+}
+
+# Stops the FTP server (L_FTP_PID), then also Xvfb.
+stop_ftp() {
+    [[ -n "${L_FTP_PID:-}" ]] && kill "$L_FTP_PID" 2>/dev/null && wait "$L_FTP_PID" 2>/dev/null
+    L_FTP_PID=
+    return 0
+}
+stop_started() {
+    stop_ftp
+    [[ -n "${L_XVFB_PID:-}" ]] && kill "$L_XVFB_PID" 2>/dev/null && wait "$L_XVFB_PID" 2>/dev/null
+    L_XVFB_PID=
+    return 0
+}

@@ -27,12 +27,9 @@ done
 work=$(mktemp -d /tmp/quenby-e2e.XXXXXX)
 chmod 755 "$work"
 pam_service=quenby-e2e-$$
-xvfb_pid=
-ftp_pid=
 servers="$root/tests/support/servers"
 cleanup() {
-    [[ -n "$ftp_pid" ]] && kill "$ftp_pid" 2>/dev/null && wait "$ftp_pid" 2>/dev/null
-    [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    declare -F stop_started >/dev/null && stop_started
     rm -f "/etc/pam.d/$pam_service"
     bash "$servers/mariadb.sh" stop "$work/mariadb" >/dev/null 2>&1
     bash "$servers/firebird.sh" stop "$work/firebird" >/dev/null 2>&1
@@ -88,7 +85,7 @@ CREATE TABLE scripts (programa VARCHAR(20) NOT NULL, versao VARCHAR(10) NOT NULL
 CREATE TABLE principal (senha_ftp VARCHAR(60), senha_ftp2 VARCHAR(60));
 SQL
 
-L_FTP_PORT=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+L_FTP_PORT=$(free_port)
 lay_out || exit 1
 
 # vsftpd with one virtual user: the installation's FTP account and the catalogue's password.
@@ -127,7 +124,7 @@ CONF
 : >"$work/xfer.log"
 start_ftp() {
     setsid /usr/sbin/vsftpd "$work/vsftpd.conf" </dev/null >>"$work/vsftpd.out" 2>&1 &
-    ftp_pid=$!
+    L_FTP_PID=$!
     for _ in $(seq 1 50); do
         curl -s --max-time 3 --user "$ftp_user:$L_FTP_PASS" "ftp://127.0.0.1:$L_FTP_PORT/" >/dev/null && return 0
         sleep 0.2
@@ -137,11 +134,7 @@ start_ftp() {
 }
 start_ftp
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 50); do [[ -s "$work/display" ]] && break; sleep 0.1; done
-export DISPLAY=:$(cat "$work/display")
-for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+start_display "$work" || exit 1
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM
@@ -252,8 +245,7 @@ run_program after-removal --confirm-only
 check "without the record the main screen gets ready" said "STATUS	Label7=Grupex.exe - Será atualizado"
 
 # 5. The update server is down.
-kill "$ftp_pid" && wait "$ftp_pid" 2>/dev/null
-ftp_pid=
+stop_ftp
 run_program ftp-down
 check "no server: exit code 2" is "$code" 2
 check "no server: the connection message" said $'MESSAGE\tNão foi possível estabelecer conexão ftp.\\r\\rTENTE MAIS TARDE.'
