@@ -51,6 +51,8 @@ if [[ -z "${XDG_RUNTIME_DIR:-}" ]]; then
     mkdir -p -m 0700 "$XDG_RUNTIME_DIR"
 fi
 program=$build/shell/quenbyupdate
+# With a display of their own, the person in front of it does the clicking.
+interactive=${DISPLAY:+yes}
 
 versions() {
     local db
@@ -67,7 +69,7 @@ programs() {
 summary() { # <run name> <versions before> <ftp log lines before> <probe log>
     echo "== $1: summary"
     local downloads
-    downloads=$(tail -n +"$(($3 + 1))" "$ftp_log" | grep -o 'RETR [^ ]*' | sed 's/^RETR /    /' || true)
+    downloads=$(tail -n +"$(($3 + 1))" "$ftp_log" | grep -o 'RETR [^ ]*' | sed "s|^RETR $L_FTP_ROOT|    |" || true)
     echo "  files downloaded: $(printf '%s' "$downloads" | grep -c . || true)"
     [[ -n "$downloads" ]] && echo "$downloads"
     echo "  programs now:"
@@ -106,7 +108,7 @@ one_run() { # <run name>
     programs
     : >"$log"
     local code=0
-    if [[ -n "${DISPLAY:-}" ]]; then
+    if [[ -n "$interactive" ]]; then
         echo "  The program is open on your display: tick both boxes, Continuar, Atualizar agora."
         (cd "$L_INSTALL" && QUENBY_PROBE_LOG=$log "$program") || code=$?
     else
@@ -118,7 +120,7 @@ one_run() { # <run name>
     return $code
 }
 
-if [[ -n "${DISPLAY:-}" ]]; then
+if [[ -n "$interactive" ]]; then
     one_run run
     exit 0
 fi

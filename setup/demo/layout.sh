@@ -312,7 +312,7 @@ free_port() {
 # Xvfb on a display of its own, ready when this returns: exports DISPLAY and a private
 # XDG_RUNTIME_DIR (Qt wants one; a root session without a desktop has none).
 start_display() { # <work dir>
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$1/display" >"$1/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$1/display" >"$1/xvfb.log" 2>&1 &
     L_XVFB_PID=$!
     for _ in $(seq 1 50); do [[ -s "$1/display" ]] && break; sleep 0.1; done
     export DISPLAY=:$(cat "$1/display")
@@ -332,15 +332,19 @@ start_pyftpdlib() { # <user> <log>
     fail "pyftpdlib did not start (see $2)"
 }
 
-# Stops the FTP server (L_FTP_PID), then also Xvfb.
+# Stops the FTP server; stop_started also Xvfb. A killed process's status is no failure here.
 stop_ftp() {
-    [[ -n "${L_FTP_PID:-}" ]] && kill "$L_FTP_PID" 2>/dev/null && wait "$L_FTP_PID" 2>/dev/null
+    if [[ -n "${L_FTP_PID:-}" ]]; then
+        kill "$L_FTP_PID" 2>/dev/null || true
+        wait "$L_FTP_PID" 2>/dev/null || true
+    fi
     L_FTP_PID=
-    return 0
 }
 stop_started() {
     stop_ftp
-    [[ -n "${L_XVFB_PID:-}" ]] && kill "$L_XVFB_PID" 2>/dev/null && wait "$L_XVFB_PID" 2>/dev/null
+    if [[ -n "${L_XVFB_PID:-}" ]]; then
+        kill "$L_XVFB_PID" 2>/dev/null || true
+        wait "$L_XVFB_PID" 2>/dev/null || true
+    fi
     L_XVFB_PID=
-    return 0
 }
