@@ -320,16 +320,22 @@ start_display() { # <work dir>
     fail "Xvfb did not start (see $1/xvfb.log)"
 }
 
+# Waits until the FTP server of L_FTP_PID on L_FTP_PORT lets the account list its root.
+wait_ftp_ready() { # <user> <server log>
+    for _ in $(seq 1 50); do
+        curl -s --max-time 2 --user "$1:$L_FTP_PASS" "ftp://127.0.0.1:$L_FTP_PORT/" >/dev/null && return 0
+        kill -0 "$L_FTP_PID" 2>/dev/null || break
+        sleep 0.2
+    done
+    fail "the FTP server on 127.0.0.1:$L_FTP_PORT did not come up (see $2)"
+}
+
 # pyftpdlib serving L_FTP_ROOT on 127.0.0.1:L_FTP_PORT to one account, ready when this returns.
 start_pyftpdlib() { # <user> <log>
     setsid /usr/bin/python3 -m pyftpdlib -i 127.0.0.1 -p "$L_FTP_PORT" -d "$L_FTP_ROOT" -u "$1" -P "$L_FTP_PASS" \
         </dev/null >"$2" 2>&1 &
     L_FTP_PID=$!
-    for _ in $(seq 1 50); do
-        curl -s --max-time 2 --user "$1:$L_FTP_PASS" "ftp://127.0.0.1:$L_FTP_PORT/" >/dev/null && return 0
-        sleep 0.2
-    done
-    fail "pyftpdlib did not start (see $2)"
+    wait_ftp_ready "$1" "$2"
 }
 
 # Stops the FTP server; stop_started also Xvfb. A killed process's status is no failure here.

@@ -122,17 +122,9 @@ xferlog_file=$work/xfer.log
 vsftpd_log_file=$work/vsftpd.log
 CONF
 : >"$work/xfer.log"
-start_ftp() {
-    setsid /usr/sbin/vsftpd "$work/vsftpd.conf" </dev/null >>"$work/vsftpd.out" 2>&1 &
-    L_FTP_PID=$!
-    for _ in $(seq 1 50); do
-        curl -s --max-time 3 --user "$ftp_user:$L_FTP_PASS" "ftp://127.0.0.1:$L_FTP_PORT/" >/dev/null && return 0
-        sleep 0.2
-    done
-    echo "vsftpd did not come up"
-    exit 1
-}
-start_ftp
+setsid /usr/sbin/vsftpd "$work/vsftpd.conf" </dev/null >>"$work/vsftpd.out" 2>&1 &
+L_FTP_PID=$!
+wait_ftp_ready "$ftp_user" "$work/vsftpd.out" || exit 1
 
 start_display "$work" || exit 1
 export XDG_RUNTIME_DIR=$work/runtime
