@@ -37,6 +37,7 @@ Tfrmquenbyupdate::Tfrmquenbyupdate(QWidget* owner) : platform::Form(owner), Imag
     setObjectName(QStringLiteral("frmquenbyupdate"));
     setWindowTitle(QStringLiteral("Atualização de Sistema"));
     setClientSize(clientWidth, clientHeight);
+    centreOnDesktop();
     setFont(pixelFont(QStringLiteral("MS Sans Serif"), 11));
 
     buildHeader();

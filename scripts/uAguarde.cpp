@@ -1,5 +1,6 @@
 #include "scripts/uAguarde.h"
 
+#include "db/Driver.h"
 #include "installation/InstallationValues.h"
 #include "platform/core/Text.h"
 #include "widgets/StdControls.h"
@@ -15,14 +16,9 @@ std::vector<std::string> TDBMemo::Lines() const
 
 std::string sqlQuoted(const std::string& value)
 {
-    std::string out;
-    out.reserve(value.size());
-    for (char c : value) {
-        out += c;
-        if (c == '\'')
-            out += '\'';
-    }
-    return out;
+    // The database layer's literal, without the quotes that enclose it.
+    const std::string literal = db::detail::quoteDoubled(value);
+    return literal.substr(1, literal.size() - 2);
 }
 
 Taguarde::Taguarde(QWidget* owner, const CheckLists& lists) : platform::Form(owner), checkLists(lists)

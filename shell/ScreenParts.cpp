@@ -5,15 +5,6 @@
 
 namespace shell {
 
-QFont pixelFont(const QString& family, int pixelHeight, bool bold, bool italic)
-{
-    QFont font(family);
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
-
 TGradientPanel* makeBackground(QWidget* screen, TColor beginColor, const QSize& size)
 {
     auto* panel = new TGradientPanel(screen);

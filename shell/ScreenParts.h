@@ -1,6 +1,7 @@
 #pragma once
 
 #include "widgets/Colors.h"
+#include "widgets/StdControls.h"
 
 #include <QFont>
 #include <QRect>
@@ -12,9 +13,8 @@ class TLabel3D;
 
 namespace shell {
 
-// A font by family and pixel height; families that are not installed fall back to the
-// desktop's own through fontconfig.
-QFont pixelFont(const QString& family, int pixelHeight, bool bold = false, bool italic = false);
+// A font by family and pixel height (widgets/StdControls.h).
+using ::pixelFont;
 
 // The gradient background both screens lay under everything else, caption " ".
 TGradientPanel* makeBackground(QWidget* screen, TColor beginColor, const QSize& size);

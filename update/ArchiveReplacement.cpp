@@ -26,7 +26,7 @@ bool ArchiveReplacer::replace(const ProductLine& line, const Replacement& r)
         platform::deleteFile(r.backup);
         // The executable goes only when a fresh backup of it is in place.
         if (!platform::copyFile(exe, r.backup, true)) {
-            tell("Não foi possível criar a cópia de segurança " + r.backup + "; o arquivo " + exe +
+            tell("Não foi possível criar a cópia de segurança " + r.backup + std::string("; o arquivo ") + exe +
                  " não foi substituído.");
             platform::deleteFile(r.archive);
             return false;
@@ -38,7 +38,7 @@ bool ArchiveReplacer::replace(const ProductLine& line, const Replacement& r)
         platform::sleepMs(1000);
     if (platform::fileExists(exe)) {
         tell(line.kind == LineKind::MultiCompany ? std::string("Não foi possível apagar arquivo Grupex.exe.")
-                                                 : "Não foi possível apagar arquivo " + exe + ".");
+                                                 : std::string("Não foi possível apagar arquivo ") + exe + ".");
         platform::deleteFile(r.archive);
         return false;
     }
@@ -46,7 +46,7 @@ bool ArchiveReplacer::replace(const ProductLine& line, const Replacement& r)
         m_watches.push_back(Watch{r, hadBackup, platform::startWindowsCommandLine(r.commandLine)});
     } catch (const platform::EProcessError& e) {
         restore(r, hadBackup);
-        tell("Não foi possível executar o WinRAR (" + std::string(e.what()) + "); o arquivo " + exe +
+        tell("Não foi possível executar o WinRAR (" + std::string(e.what()) + std::string("); o arquivo ") + exe +
              (hadBackup ? " foi restaurado." : " não foi substituído."));
         platform::deleteFile(r.archive);
         return false;
@@ -63,9 +63,10 @@ ArchiveReplacer::Finished ArchiveReplacer::conclude(Watch& w, const platform::Ex
     f.failed = true;
     const bool restored = restore(r, w.hadBackup);
     const std::string what = status.success()
-                                 ? "O WinRAR terminou sem criar o arquivo " + r.executable
-                                 : "O WinRAR terminou com erro (" + std::string(status.exited ? "código " : "sinal ") +
-                                       std::to_string(status.code) + ") ao descompactar " + r.archive;
+                                 ? std::string("O WinRAR terminou sem criar o arquivo ") + r.executable
+                                 : std::string("O WinRAR terminou com erro (") +
+                                       std::string(status.exited ? "código " : "sinal ") + std::to_string(status.code) +
+                                       std::string(") ao descompactar ") + r.archive;
     f.message = what + (restored ? "; o arquivo anterior foi restaurado." : ".");
     platform::deleteFile(r.archive);
     tell(f.message);

@@ -16,11 +16,11 @@ NumberFormat numberFormatFromEnvironment()
     locale_t loc = ::newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
     if (!loc)
         return fmt;
-    fmt.thousands = ::nl_langinfo_l(THOUSEP, loc);
-    fmt.decimal = ::nl_langinfo_l(RADIXCHAR, loc);
+    fmt.thousands = std::string(::nl_langinfo_l(THOUSEP, loc));
+    fmt.decimal = std::string(::nl_langinfo_l(RADIXCHAR, loc));
     ::freelocale(loc);
     if (fmt.decimal.empty())
-        fmt.decimal = ".";
+        fmt.decimal = std::string(1, '.');
     return fmt;
 }
 
@@ -36,7 +36,7 @@ std::string formatGrouped(std::int64_t value, const NumberFormat& fmt)
             out += fmt.thousands;
         out += digits[i];
     }
-    return negative ? "-" + out : out;
+    return negative ? std::string("-") + out : out;
 }
 
 std::string formatTwoDecimals(double value, const NumberFormat& fmt)
@@ -72,11 +72,12 @@ ProgressTexts progressTexts(std::int32_t fileSize, std::int64_t workCount, doubl
     const std::string done = formatGrouped(kilobytes(workCount), fmt);
     // A size of 0 or one the server did not give has no meaningful total or percentage.
     if (fileSize > 0) {
-        out.counter = "Transferidos: " + done + " Kb de " + formatGrouped(kilobytes(fileSize), fmt) + " Kb";
+        out.counter = std::string("Transferidos: ") + done + std::string(" Kb de ") +
+                      formatGrouped(kilobytes(fileSize), fmt) + " Kb";
         const double percent = (100.0 / fileSize) * static_cast<double>(workCount);
         out.gauge = percent >= 100 ? 100 : percent <= 0 ? 0 : static_cast<int>(percent);
     } else {
-        out.counter = "Transferidos: " + done + " Kb";
+        out.counter = std::string("Transferidos: ") + done + " Kb";
         out.gauge = 0;
     }
 
@@ -87,13 +88,14 @@ ProgressTexts progressTexts(std::int32_t fileSize, std::int64_t workCount, doubl
         std::snprintf(buf, sizeof buf, "%2d:%2d:%2d", secs / 3600, (secs / 60) % 60, secs % 60);
         timeText = std::string("Tempo de download ") + buf;
     }
-    out.status = "Taxa de Transferencia: " + formatTwoDecimals(state.transferRate, fmt) + " KB/s; " + timeText;
+    out.status = std::string("Taxa de Transferencia: ") + formatTwoDecimals(state.transferRate, fmt) +
+                 std::string(" KB/s; ") + timeText;
     return out;
 }
 
 std::string endCounterText(std::int32_t fileSize, std::int64_t lastWorkCount, const NumberFormat& fmt)
 {
-    const std::int64_t bytes = fileSize >= 0 ? fileSize : lastWorkCount;
+    const std::int64_t bytes = fileSize > 0 ? fileSize : lastWorkCount;
     return "Transferidos: " + formatGrouped(kilobytes(bytes), fmt) + " Kb";
 }
 

@@ -40,7 +40,7 @@ struct ProgressTexts
 ProgressTexts progressTexts(std::int32_t fileSize, std::int64_t workCount, double elapsedDays, ProgressState& state,
                             const NumberFormat& fmt);
 
-// The counter's text at the end of a transfer; lastWorkCount stands in for a size the server did not give.
+// The counter's text at the end of a transfer; lastWorkCount stands in for a size of 0 or one the server did not give.
 std::string endCounterText(std::int32_t fileSize, std::int64_t lastWorkCount, const NumberFormat& fmt);
 
 } // namespace update

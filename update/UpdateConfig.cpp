@@ -14,7 +14,9 @@ namespace update {
 
 int toInteger(std::string_view text)
 {
-    const auto fail = [&] { return EConvertError("'" + std::string(text) + "' is not a valid integer value"); };
+    const auto fail = [&] {
+        return EConvertError(std::string("'").append(text).append("' is not a valid integer value"));
+    };
     std::size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
@@ -76,7 +78,7 @@ UpdateConfig readUpdateConfig(const std::string& path, const std::string& defaul
     cfg.fileRead = true;
     cfg.host = lines[0];
     cfg.port = toInteger(lines[1]);
-    cfg.modeFlag = platform::upperAscii(lines[2]) == "FALSE" ? "N" : "S";
+    cfg.modeFlag = platform::upperAscii(lines[2]) == "FALSE" ? 'N' : 'S';
     cfg.passwordSelector = lines[3];
     return cfg;
 }

@@ -11,10 +11,10 @@ struct UpdateConfig
     bool fileRead = false;        // false: the file does not exist and the defaults stand
     std::string host;             // line 1, unchanged
     int port = 21;                // line 2
-    std::string modeFlag = "N";   // "S" passive, "N" active (line 3); applied only when fileRead
+    char modeFlag = 'N';          // 'S' passive, 'N' active (line 3); applied only when fileRead
     std::string passwordSelector; // line 4; non-empty selects senha_ftp2
 
-    bool passive() const { return !fileRead || modeFlag == "S"; }
+    bool passive() const { return !fileRead || modeFlag == 'S'; }
     const char* passwordColumn() const { return passwordSelector.empty() ? "senha_ftp" : "senha_ftp2"; }
 };
 

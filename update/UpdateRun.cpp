@@ -51,7 +51,7 @@ struct LineWidgets
 std::string remoteDirectory(const update::ProductLine& line)
 {
     static const char* const parents[] = {"textil", "textil", "lanovira", "lanovira", "lanovira"};
-    return std::string(parents[static_cast<int>(line.kind)]) + "/" + line.dirs[line.dirs[1] ? 1 : 0];
+    return std::string(parents[static_cast<int>(line.kind)]) + std::string("/") + line.dirs[line.dirs[1] ? 1 : 0];
 }
 
 void stampWithRemoteDate(const std::string& name, platform::TDateTime date)
@@ -152,7 +152,7 @@ void Tfrmquenbyupdate::RunUpdate()
     ftpupdate.Username = installation::ftpAccountName;
 
     const std::string column = cfg.passwordColumn();
-    aguarde->Query3.SQL = {"select " + column + " from principal"};
+    aguarde->Query3.SQL = {std::string("select ") + column + " from principal"};
     aguarde->Query3.Open();
     const std::string stored = aguarde->Query3.FieldByName(column).AsString();
     ftpupdate.Password = Taguarde::UnscrambleText(stored);
@@ -212,7 +212,7 @@ void Tfrmquenbyupdate::RunUpdate()
         if (paired.firstUnreadableLine) {
             session.runFailed = true;
             platform::showMessage(q("Não foi possível ler a listagem do diretório " + remoteDirectory(line) +
-                                    ": linha \"" + *paired.firstUnreadableLine + "\"."));
+                                    std::string(": linha \"") + *paired.firstUnreadableLine + "\"."));
         }
 
         // Download pass.
@@ -243,7 +243,7 @@ void Tfrmquenbyupdate::RunUpdate()
             try {
                 w.tree->setStateIndex(node, StateTransfer);
                 w.tree->repaint();
-                ftpupdate.Get(name, "./" + name, true, false);
+                ftpupdate.Get(name, std::string("./") + name, true, false);
                 stampWithRemoteDate(name, e.item->ModifiedDate);
                 w.tree->setStateIndex(node, StateGreen);
                 w.tree->repaint();

@@ -53,7 +53,8 @@ bool copyFile(std::string_view from, std::string_view to, bool failIfExists)
         return false;
     if (failIfExists && fs::exists(dst, ec))
         return false;
-    const fs::path temp = dst.parent_path() / ("." + dst.filename().string() + ".copy");
+    fs::path temp = dst;
+    temp.replace_filename(std::string(".").append(dst.filename().string()).append(".copy"));
     fs::remove(temp, ec);
     if (!fs::copy_file(src, temp, fs::copy_options::overwrite_existing, ec))
         return false;

@@ -207,7 +207,7 @@ std::unique_ptr<ChildProcess> startProgram(const fs::path& program, const std::v
     pid_t pid = 0;
     const int err = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, cargv.data(), environ);
     if (err != 0)
-        throw EProcessError("Cannot start " + program.string() + ": " + std::strerror(err));
+        throw EProcessError("Cannot start " + program.string() + std::string(": ") + std::strerror(err));
     return std::make_unique<ChildProcess>(pid);
 }
 

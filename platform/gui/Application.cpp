@@ -2,6 +2,7 @@
 
 #include "platform/gui/MessageBox.h"
 #include "platform/gui/Screenshots.h"
+#include "platform/gui/Unattended.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -16,6 +17,7 @@ Application::Application(int& argc, char** argv) : QApplication(argc, argv)
 {
     setQuitOnLastWindowClosed(false);
     installScreenshotsFromEnvironment(this);
+    installUnattendedFromEnvironment(this);
 }
 
 Application* Application::instance()

@@ -1,7 +1,8 @@
 // Linked into every test program that uses the Firebird client.
 
 // What libfbclient, the ICU tables it loads and the dynamic loader keep until exit is not ours
-// to report (with thread-local storage unscanned, the loader's error state looks lost).
+// to report (with thread-local storage unscanned, the loader's error state and, in GUI tests,
+// glib's per-thread main context look lost).
 extern "C" const char* __lsan_default_suppressions();
 extern "C" const char* __lsan_default_suppressions()
 {
@@ -10,7 +11,8 @@ extern "C" const char* __lsan_default_suppressions()
            "leak:libEngine12\n"
            "leak:libfbclient\n"
            "leak:_dl_map_object_deps\n"
-           "leak:dl_open_worker_begin\n";
+           "leak:dl_open_worker_begin\n"
+           "leak:libglib-2.0\n";
 }
 
 // The leak checker misreads the thread-local storage of the client library, which is loaded

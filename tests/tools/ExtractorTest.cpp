@@ -297,3 +297,31 @@ TEST(RarWriterTest, SignaturesAndEndBlocks)
 }
 
 } // namespace
+
+namespace {
+
+// The command-line writer the demo and the end-to-end test use, read back by the extractor.
+TEST(RarWriteProgramTest, WritesWhatTheExtractorReads)
+{
+    testsupport::TempDir dir;
+    dir.write("in/Balcao.exe", "program bytes");
+    dir.write("in/notes.txt", "notes");
+    for (const char* flag : {"--rar4", "--rar5", ""}) {
+        const fs::path archive = dir / (std::string("A") + flag + ".rar");
+        const std::string cmd = std::string("'") + QUENBY_RARWRITE_PATH + "' " + flag + " '" + archive.string() +
+                                "' 'bin/Balcao.exe=" + (dir / "in/Balcao.exe").string() +
+                                "' 'notes.txt=" + (dir / "in/notes.txt").string() + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        const fs::path out = dir / (std::string("out") + flag);
+        std::ostringstream err;
+        ASSERT_EQ(extractor::run({"x", archive.string(), out.string() + "/"}, err), 0) << err.str();
+        EXPECT_EQ(readFile(out / "bin/Balcao.exe"), "program bytes") << flag;
+        EXPECT_EQ(readFile(out / "notes.txt"), "notes") << flag;
+    }
+    const std::string bad = std::string("'") + QUENBY_RARWRITE_PATH + "' '" + (dir / "x.rar").string() +
+                            "' 'a=" + (dir / "missing").string() + "' 2>/dev/null";
+    EXPECT_NE(std::system(bad.c_str()), 0);
+    EXPECT_NE(std::system((std::string("'") + QUENBY_RARWRITE_PATH + "' 2>/dev/null").c_str()), 0);
+}
+
+} // namespace

@@ -1,5 +1,7 @@
 #include "update/ProgressText.h"
 #include "platform/core/DateTime.h"
+#include "tests/support/TempDir.h"
+#include "tests/update/LocaleSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -103,14 +105,17 @@ TEST(ProgressTextTest, NumberFormatFromEnvironment)
     const NumberFormat c = update::numberFormatFromEnvironment();
     EXPECT_EQ(c.decimal, ".");
     EXPECT_EQ(c.thousands, "");
+    testsupport::TempDir locales;
+    ASSERT_TRUE(updatetest::buildLocale(locales.path(), "pt_BR", "UTF-8"));
+    ASSERT_TRUE(updatetest::buildLocale(locales.path(), "en_US", "UTF-8"));
+    ::setenv("LOCPATH", locales.path().c_str(), 1);
     for (const char* name : {"pt_BR.UTF-8", "en_US.UTF-8"}) {
         ::setenv("LC_ALL", name, 1);
         const NumberFormat f = update::numberFormatFromEnvironment();
-        if (f.thousands.empty())
-            continue; // that locale is not generated on this machine
         EXPECT_EQ(f.decimal, std::string(name).starts_with("pt") ? "," : ".") << name;
         EXPECT_EQ(f.thousands, std::string(name).starts_with("pt") ? "." : ",") << name;
     }
+    ::unsetenv("LOCPATH");
     if (old)
         ::setenv("LC_ALL", saved.c_str(), 1);
     else

@@ -52,6 +52,14 @@ private:
     int m_fd;
 };
 
+// ".<name><suffix>" beside the target: the temporary names files are written under.
+fs::path hiddenSibling(const fs::path& target, const char* suffix)
+{
+    fs::path p = target;
+    p.replace_filename(std::string(".").append(target.filename().string()).append(suffix));
+    return p;
+}
+
 bool isSwitch(const std::string& a)
 {
     return a.size() > 1 && a[0] == '-';
@@ -234,15 +242,12 @@ private:
         return placeFile(a, entry, target);
     }
 
-    fs::path tempNameFor(const fs::path& target) const
-    {
-        return target.parent_path() / ("." + target.filename().string() + ".XXXXXX");
-    }
+    fs::path tempNameFor(const fs::path& target) const { return hiddenSibling(target, ".XXXXXX"); }
 
     int placeLink(const fs::path& target, const std::string& linkTarget)
     {
         // A fixed temporary name is enough: the directory is ours and the rename is atomic.
-        const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".link");
+        const fs::path temp = hiddenSibling(target, ".link");
         ::unlink(temp.c_str());
         if (::symlink(withSlashes(linkTarget).c_str(), temp.c_str()) != 0 || ::rename(temp.c_str(), target.c_str())) {
             m_err << "Cannot create " << target.string() << ": " << std::strerror(errno) << "\n";
@@ -327,7 +332,7 @@ std::optional<Command> parseCommand(const std::vector<std::string>& args, std::s
             } else if (a == "x" || a == "X") {
                 c.keepPaths = true;
             } else {
-                error = "Unknown command: " + a;
+                error = std::string("Unknown command: ") + a;
                 return std::nullopt;
             }
             continue;
@@ -340,7 +345,7 @@ std::optional<Command> parseCommand(const std::vector<std::string>& args, std::s
             else if (a == "-o-" || a == "-O-")
                 c.overwrite = false;
             else if (a != "-y" && a != "-Y" && a != "-ibck" && a != "-inul") {
-                error = "Unknown switch: " + a;
+                error = std::string("Unknown switch: ") + a;
                 return std::nullopt;
             }
             continue;

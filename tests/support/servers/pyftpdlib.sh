@@ -4,6 +4,9 @@
 #   pyftpdlib.sh stop STATE_DIR
 # The served root holds the files the FTP tests download: empty.bin, small.txt, block.bin
 # (65536 bytes), big.bin (3 MiB) and sub/inner.txt.
+# Options after STATE_DIR, for tests that bring their own tree and account:
+#   --root DIR    serve DIR as it is instead of the test files
+#   --user NAME --pass PASSWORD    the account to log in with
 set -u
 
 # shellcheck source=common.bash
@@ -14,11 +17,29 @@ log="$state/pyftpdlib.log"
 
 user=quenby
 pass=ftp-test-580417
+own_root=
+shift 2
+while (($# > 0)); do
+    case $1 in
+    --root) own_root=$2 ;;
+    --user) user=$2 ;;
+    --pass) pass=$2 ;;
+    *)
+        echo "pyftpdlib: unknown option $1" >&2
+        exit 2
+        ;;
+    esac
+    shift 2
+done
 
 start() {
     stop
     local root="$state/root" port
-    make_ftp_files "$root"
+    if [[ -n "$own_root" ]]; then
+        root=$own_root
+    else
+        make_ftp_files "$root"
+    fi
     if ! port=$(free_port_from 2121); then
         echo "pyftpdlib: no free port" >>"$log"
         return 1

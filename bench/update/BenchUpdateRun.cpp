@@ -1,0 +1,204 @@
+// Throughput of the update run against curl: the run (connect, walk of the remote tree, listing,
+// one 512 MiB download with the main screen's progress handlers, end of the run) and curl
+// fetching the same file, in alternating rounds, with the peak memory of both.
+// Usage: bench_update_run PORT REMOTE_FILE_SIZE WORKDIR ROUNDS [active]
+// The build's FTP account must be one the server accepts (run.sh builds with "anonymous").
+#include "installation/InstallationValues.h"
+#include "mainscreen/untfrmquenbyupdate.h"
+#include "platform/gui/Application.h"
+#include "platform/gui/MessageBox.h"
+#include "scripts/uAguarde.h"
+
+#include <sqlite3.h>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+long selfPeakKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct CurlResult
+{
+    double seconds;
+    long peakKb;
+};
+
+CurlResult runCurl(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
+        std::perror("curl");
+        std::exit(1);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    const double seconds = secondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "curl failed\n");
+        std::exit(1);
+    }
+    return {seconds, usage.ru_maxrss};
+}
+
+void makeCatalogue(const fs::path& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "create table principal (senha_ftp varchar(40), senha_ftp2 varchar(40));"
+                 "insert into principal values ('1tvhqe|C', '');",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void dropCaches()
+{
+    ::sync();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s PORT FILE WORKDIR ROUNDS [active]\n", argv[0]);
+        return 2;
+    }
+    const std::string port = argv[1], file = argv[2];
+    const fs::path work = argv[3];
+    const int rounds = std::max(1, std::atoi(argv[4]));
+    const bool passive = !(argc > 5 && std::string(argv[5]) == "active");
+    const fs::path inst = work / "inst";
+    fs::create_directories(inst);
+    makeCatalogue(work / "catalogue.db");
+    std::ofstream(work / "aliases.conf") << "[Check]\nDRIVER=SQLITE\nDATABASE NAME=" << (work / "catalogue.db").string()
+                                         << "\n";
+    ::setenv("QUENBY_ALIASES", (work / "aliases.conf").c_str(), 1);
+    fs::current_path(inst);
+    std::ofstream("atualiza.cfg") << "127.0.0.1\n" << port << "\n" << (passive ? "" : "FALSE") << "\n";
+
+    int qargc = 1;
+    char* qargv[] = {argv[0], nullptr};
+    platform::Application app(qargc, qargv);
+    app.setTitle(QStringLiteral("QuenbyUpdate"));
+    platform::setMessageHandler([](platform::MessageKind, const QString&, const QString& text) {
+        std::fprintf(stderr, "message: %s\n", text.toUtf8().constData());
+    });
+    Tfrmquenbyupdate form;
+    form.aguarde =
+        new Taguarde(&form, {form.CheckListBox1, form.CheckListBox2, form.CheckListBox3, form.CheckListBox4});
+    form.aguarde->Database1.Open();
+    form.Label7->setCaption(QStringLiteral("Grupex.exe - Será atualizado"));
+    form.Label7->setFontColor(clGreen);
+    form.show();
+
+    const long baselineKb = selfPeakKb();
+    std::vector<std::string> curlArgs{"curl", "-s", "-S", "-o", (work / "curl.bin").string(), "--user", "anonymous:x"};
+    if (!passive)
+        curlArgs.insert(curlArgs.end(), {"-P", "-"});
+    curlArgs.push_back("ftp://127.0.0.1:" + port + "/textil/multempresa/" + file);
+
+    auto ours = [&] {
+        fs::remove(inst / file);
+        dropCaches();
+        const auto start = Clock::now();
+        form.batualizarClick();
+        const double s = secondsSince(start);
+        if (form.lblstatus->Caption() != QString::fromUtf8("Atualização finalizada com sucesso.")) {
+            std::fprintf(stderr, "the run failed: %s\n", form.lblstatus->Caption().toUtf8().constData());
+            std::exit(1);
+        }
+        return s;
+    };
+    auto theirs = [&] {
+        fs::remove(work / "curl.bin");
+        dropCaches();
+        return runCurl(curlArgs);
+    };
+
+    ours(); // warm-up of each
+    theirs();
+    std::vector<double> ratios, ourTimes, curlTimes;
+    long curlPeak = 0;
+    for (int round = 0; round < rounds; ++round) {
+        double o = 0;
+        CurlResult c{};
+        if (round % 2 == 0) {
+            o = ours();
+            c = theirs();
+        } else {
+            c = theirs();
+            o = ours();
+        }
+        if (fs::file_size(inst / file) != fs::file_size(work / "curl.bin")) {
+            std::fprintf(stderr, "the two downloads differ in size\n");
+            return 1;
+        }
+        ourTimes.push_back(o);
+        curlTimes.push_back(c.seconds);
+        ratios.push_back(c.seconds / o);
+        curlPeak = std::max(curlPeak, c.peakKb);
+    }
+    const auto bytes = fs::file_size(inst / file);
+    const bool same =
+        std::system(("cmp -s '" + (inst / file).string() + "' '" + (work / "curl.bin").string() + "'").c_str()) == 0;
+    fs::remove(inst / file);
+    fs::remove(work / "curl.bin");
+    if (!same) {
+        std::fprintf(stderr, "the two downloads differ\n");
+        return 1;
+    }
+
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    std::printf("update run vs curl: %s, %.0f MiB, %s mode, %d rounds after one warm-up each, order alternating\n",
+                file.c_str(), mib, passive ? "passive" : "active", rounds);
+    std::printf("peer: curl -s -S -o OUT --user anonymous:x%s ftp://127.0.0.1:%s/textil/multempresa/%s\n",
+                passive ? "" : " -P -", port.c_str(), file.c_str());
+    for (int i = 0; i < rounds; ++i)
+        std::printf("round %d: ours %.2f s, curl %.2f s, throughput ratio ours/curl %.2f\n", i + 1, ourTimes[i],
+                    curlTimes[i], ratios[i]);
+    std::printf("throughput ratio ours/curl: median %.2f (min %.2f, max %.2f)\n", median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
+    std::printf("ours: median %.1f MiB/s; curl: median %.1f MiB/s\n", mib / median(ourTimes), mib / median(curlTimes));
+    std::printf("peak memory: ours %ld KiB before the rounds, %ld KiB after (growth %ld KiB); curl %ld KiB\n",
+                baselineKb, selfPeakKb(), selfPeakKb() - baselineKb, curlPeak);
+    form.close();
+    return 0;
+}

@@ -1,0 +1,35 @@
+#!/bin/bash
+# The update run against curl: vsftpd serves the remote tree with one 512 MiB file in
+# textil/multempresa; the run (built with the anonymous account vsftpd accepts) and curl fetch it
+# in alternating rounds, passive and active.
+#   bench/update/run.sh     ROUNDS=n sets the measured rounds (default 5)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+rounds=${ROUNDS:-5}
+size=${QUENBY_BENCH_BYTES:-536870912}
+
+build=${QUENBY_BENCH_BUILD:-$root/build-bench-update}
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUENBY_FTP_ACCOUNT_NAME=anonymous >/dev/null
+ninja -C "$build" bench_update_run >/dev/null
+
+state=$(mktemp -d /tmp/quenby-updatebench-XXXXXX)
+chmod 755 "$state"
+cleanup() {
+    bash "$root/tests/support/servers/vsftpd.sh" stop "$state/server" >/dev/null 2>&1 || true
+    rm -rf "$state"
+}
+trap cleanup EXIT
+bash "$root/tests/support/servers/vsftpd.sh" start "$state/server" >"$state/env.sh"
+# shellcheck disable=SC1091
+source "$state/env.sh"
+for d in textil/multempresa textil/matriz lanovira/filiais lanovira/fabrica lanovira/folha; do
+    mkdir -p "$QUENBY_VSFTPD_ROOT/$d"
+done
+head -c "$size" /dev/urandom >"$QUENBY_VSFTPD_ROOT/textil/multempresa/big512.bin"
+chmod -R go=rX "$QUENBY_VSFTPD_ROOT"
+mkdir -p "$state/work"
+
+export QT_QPA_PLATFORM=offscreen
+for mode in passive active; do
+    "$build/bench/update/bench_update_run" "$QUENBY_VSFTPD_PORT" big512.bin "$state/work" "$rounds" "$mode"
+done
