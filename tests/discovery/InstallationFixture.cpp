@@ -6,7 +6,11 @@
 #include "tests/db/FbTestSupport.h"
 #include "tests/support/Servers.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -19,7 +23,10 @@ namespace {
 struct Suite
 {
     fbtest::FbServer server;
-    std::unique_ptr<fbtest::ScratchDir> dir;
+    // The ERP databases: made once per server and only read, shared by every test process.
+    std::filesystem::path erpDir;
+    // What a test creates for itself.
+    std::unique_ptr<fbtest::ScratchDir> scratch;
 };
 Suite* suite = nullptr;
 
@@ -68,7 +75,24 @@ void InstallationTest::SetUpTestSuite()
             return; // each test reports the missing server
         *field = value;
     }
-    suite = new Suite{server, std::make_unique<fbtest::ScratchDir>(server.dataDir)};
+    suite = new Suite{server, std::filesystem::path(server.dataDir) / "discovery-erp-1", {}};
+
+    // Test processes run side by side: the first one makes the databases, under a lock.
+    std::filesystem::create_directories(suite->erpDir);
+    chmod(suite->erpDir.c_str(), 0777);
+    const int lock = open((suite->erpDir / "lock").c_str(), O_CREAT | O_RDWR, 0600);
+    if (lock < 0)
+        throw std::runtime_error("cannot open the lock of " + suite->erpDir.string());
+    flock(lock, LOCK_EX);
+    struct Unlock
+    {
+        int fd;
+        ~Unlock() { close(fd); }
+    } unlock{lock};
+    if (std::filesystem::exists(suite->erpDir / "ready"))
+        return;
+    for (const auto& alias : suiteAliases)
+        std::filesystem::remove(suite->erpDir / alias[1]); // left by a process that did not finish
     createFbDatabase(fbLocation("fabrica.fdb"),
                      {"CREATE TABLE SHIMA_ECON (ID INTEGER)", "CREATE TABLE ORDEM_SST (NUMERO INTEGER)"});
     createFbDatabase(fbLocation("matriz1.fdb"), {"CREATE TABLE ORDEM_SST (NUMERO INTEGER)"});
@@ -79,6 +103,7 @@ void InstallationTest::SetUpTestSuite()
     createFbDatabase(fbLocation("lojanao.fdb"), {"CREATE TABLE REDUCAO_Z (DATA DATE)"});
     // Quoted identifiers need dialect 3.
     createFbDatabase(fbLocation("minuscula.fdb"), {"CREATE TABLE ORDEM_SST (\"numero\" INTEGER)"}, 3);
+    std::ofstream(suite->erpDir / "ready") << "";
 }
 
 void InstallationTest::TearDownTestSuite()
@@ -89,7 +114,7 @@ void InstallationTest::TearDownTestSuite()
 
 std::string InstallationTest::fbLocation(const std::string& file)
 {
-    return suite->server.server + ":" + suite->dir->file(file);
+    return suite->server.server + ":" + (suite->erpDir / file).string();
 }
 
 void InstallationTest::SetUp()
@@ -103,7 +128,7 @@ void InstallationTest::SetUp()
     m_prefix->writeSystemReg(testsupport::WinePrefix::systemReg(true, "C:\\Program Files (x86)"));
     m_prefix->installWinRar("Program Files");
     m_cwd.emplace(m_dir.path());
-    setenv("QUENBY_ALIASES", (m_dir.path() / "aliases.conf").c_str(), 1);
+    m_aliases.emplace((m_dir.path() / "aliases.conf").string());
     platform::setShellOpenHandler([this](const QString& address) {
         m_opened << address;
         return true;
@@ -114,7 +139,7 @@ void InstallationTest::TearDown()
 {
     m_form.reset();
     platform::setShellOpenHandler({});
-    unsetenv("QUENBY_ALIASES");
+    m_aliases.reset();
     m_cwd.reset();
     m_prefix.reset();
 }
@@ -155,7 +180,9 @@ std::string InstallationTest::sqliteLauncher(const std::string& name, const std:
 
 std::string InstallationTest::firebirdLauncher(const std::string& name, const std::vector<Company>& rows)
 {
-    const std::string location = fbLocation(name);
+    if (!suite->scratch)
+        suite->scratch = std::make_unique<fbtest::ScratchDir>(suite->server.dataDir);
+    const std::string location = suite->server.server + ":" + suite->scratch->file(name);
     std::vector<std::string> statements = {"CREATE TABLE EMPRESAS (NUMERO INTEGER, DIR_SIST VARCHAR(100), "
                                            "EXECUTA VARCHAR(40), CAM_PRI VARCHAR(40))"};
     for (std::string& insert : empresasStatements(rows))

@@ -6,6 +6,7 @@
 // showing on it with message boxes and the browser recorded.
 
 #include "mainscreen/untfrmquenbyupdate.h"
+#include "tests/db/AliasTestSupport.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WinePrefix.h"
@@ -78,6 +79,7 @@ public:
     testsupport::TempDir m_wineDir;
     std::optional<testsupport::WinePrefix> m_prefix;
     std::optional<testsupport::CurrentDir> m_cwd;
+    std::optional<aliastest::AliasFileScope> m_aliases;
     testsupport::MessageRecorder m_messages;
     QStringList m_opened;
     std::unique_ptr<Tfrmquenbyupdate> m_form;

@@ -1,5 +1,6 @@
 #include "db/FbDatabase.h"
 #include "scripts/uAguarde.h"
+#include "tests/db/AliasTestSupport.h"
 #include "tests/db/FbTestSupport.h"
 #include "tests/support/Servers.h"
 #include "tests/support/TempDir.h"
@@ -8,8 +9,6 @@
 #include <QProgressBar>
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
 
 using namespace std::string_literals;
 
@@ -104,7 +103,7 @@ TEST(Aguarde, CatalogueOpensWithTheBuiltInLogin)
     testsupport::TempDir dir;
     const auto aliases = dir.write("aliases.conf", "[Check]\nDRIVER=MYSQL\nSERVER NAME=127.0.0.1\nPORT=" + port +
                                                        "\nDATABASE NAME=lanovira_check\n");
-    setenv("QUENBY_ALIASES", aliases.c_str(), 1);
+    const aliastest::AliasFileScope scope(aliases.string());
     Taguarde aguarde(nullptr, noLists());
     aguarde.Database1.Open();
     EXPECT_TRUE(aguarde.Database1.Connected());
@@ -113,7 +112,6 @@ TEST(Aguarde, CatalogueOpensWithTheBuiltInLogin)
     EXPECT_EQ(aguarde.Query3.RecordCount(), 1);
     aguarde.Query3.Close();
     aguarde.Database1.Close();
-    unsetenv("QUENBY_ALIASES");
 }
 
 class ColumnProbe : public fbtest::FbServerTest
