@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 namespace scripts {
 
@@ -57,6 +58,7 @@ public:
 
     // Returns true when a script failed.
     bool run();
+    void splittingError(const std::string& message, const std::string& statement, int lineIndex);
     // After an error outside the scripts: records what did run, closes the database.
     void abandon();
 
@@ -64,6 +66,9 @@ private:
     const std::string& m_entry;
     CatalogueRunParts& m_parts;
     CatalogueRunScreen& m_screen;
+    // A statement the splitter rejected: the runner stops there without an error, but the rest
+    // of the script did not run, so the script has failed all the same.
+    std::optional<std::string> m_splittingError;
     // The version of the last script run (also a failed one): what VERSAO must say.
     std::optional<std::string> m_lastRun;
     bool m_versionRecorded = false;
@@ -137,6 +142,7 @@ bool EntryRun::run()
     bool failed = false;
     bool seen = false;
     while (!p.Query2.Eof() && !failed) {
+        m_splittingError.reset();
         p.Table2.Open();
         seen = true;
         if (p.Table2.Eof())
@@ -146,9 +152,13 @@ bool EntryRun::run()
         p.Table2.Close();
         try {
             RunScript(p.SqlScript1);
+            if (m_splittingError) {
+                failed = true;
+                scriptFailed(*m_splittingError);
+            }
         } catch (const std::exception& e) {
-            scriptFailed(e.what());
             failed = true;
+            scriptFailed(e.what());
         }
         m_lastRun = p.Query2.FieldByName("versao").AsString();
         try {
@@ -167,6 +177,12 @@ bool EntryRun::run()
     p.Query2.Close();
     p.FbDatabase1.Close();
     return failed;
+}
+
+void EntryRun::splittingError(const std::string& message, const std::string& statement, int lineIndex)
+{
+    // The splitter's line position: the line the statement starts on, counted from 1.
+    m_splittingError = message + " (linha " + std::to_string(lineIndex) + "):\n" + statement;
 }
 
 void EntryRun::abandon()
@@ -252,7 +268,7 @@ void blankCommitWork(std::vector<std::string>& lines)
 {
     for (std::string& line : lines)
         if (platform::upperAscii(line).find("COMMIT WORK") != std::string::npos)
-            line = " ";
+            line.assign(1, ' ');
 }
 
 void RunScript(TSqlScript& runner)
@@ -280,8 +296,23 @@ int progressPosition(int n, int count)
 bool runCatalogue(const std::vector<std::string>& entries, CatalogueRunParts& parts, CatalogueRunScreen& screen)
 {
     bool failed = false;
+    // Splitting errors are taken over for the run's duration.
+    EntryRun* current = nullptr;
+    TSqlParseErrorEvent previous =
+        std::exchange(parts.SqlScript1.OnParseError,
+                      [&current](TSqlScript&, const std::string& error, const std::string& sql, int lineIndex) {
+                          if (current)
+                              current->splittingError(error, sql, lineIndex);
+                      });
+    struct Restore
+    {
+        TSqlScript& runner;
+        TSqlParseErrorEvent& previous;
+        ~Restore() { runner.OnParseError = std::move(previous); }
+    } restore{parts.SqlScript1, previous};
     for (const std::string& entry : entries) {
         EntryRun run(entry, parts, screen);
+        current = &run;
         try {
             const std::string alias = entry.substr(std::min<std::size_t>(2, entry.size()), 100);
             parts.FbDatabase1.DatabaseName = db::AliasParam(alias, "SERVER NAME");

@@ -16,6 +16,16 @@ bool isExecuteBlock(const std::string& sql)
     return sameText(tokenAt(words, 0), "EXECUTE") && (second == "BLOCK" || second.rfind("BLOCK(", 0) == 0);
 }
 
+// An INSERT, UPDATE or DELETE without a colon cannot hold a parameter, so nothing is learnt by
+// preparing it first: it goes to the server in one call instead of three.
+bool isPlainDataChange(const std::string& sql)
+{
+    if (sql.find(':') != std::string::npos)
+        return false;
+    const std::string first = upperAscii(tokenAt(statementTokens(std::string_view(sql).substr(0, 32)), 0));
+    return first == "INSERT" || first == "UPDATE" || first == "DELETE";
+}
+
 } // namespace
 
 TSqlScript::TSqlScript()
@@ -273,9 +283,13 @@ void TSqlScript::runData(const std::string& sql)
     db::TFbStatement& statement = *m_dataStatement;
     if (statement.ResultOpen())
         statement.Close();
+    db::TFbTransaction* transaction = database().DefaultTransaction;
+    if (transaction && isPlainDataChange(sql)) {
+        database().ExecuteImmediate(*transaction, sql);
+        return;
+    }
     statement.SetSQL(sql);
     statement.SetParamCheck(!isExecuteBlock(sql));
-    db::TFbTransaction* transaction = database().DefaultTransaction;
     if (transaction && !transaction->InTransaction())
         transaction->StartTransaction();
     statement.Prepare();

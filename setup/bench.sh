@@ -23,6 +23,8 @@ bash tests/support/servers/firebird.sh start "$state/firebird" >"$state/env.sh"
 source "$state/env.sh"
 echo "== SQL script runner against isql-fb"
 "$build/bench/scripts/bench_runner"
+echo "== Catalogue run against isql-fb"
+"$build/bench/scripts/BenchCatalogueRun"
 
 echo "== FTP download against curl"
 bench/ftp/run.sh vsftpd

@@ -3,6 +3,7 @@
 //   bench_runner [tables] [inserts per table] [procedures and triggers] [rounds]
 // Needs the QUENBY_FB_* settings that tests/support/servers/firebird.sh exports.
 
+#include "bench/scripts/BenchFirebird.h"
 #include "bench/scripts/bench_runner_script.h"
 #include "db/FbDatabase.h"
 #include "scripts/SqlScript.h"
@@ -27,21 +28,10 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Server
-{
-    std::string name;
-    std::string user;
-    std::string password;
-    std::string dataDir;
-};
-
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    if (!v || !*v)
-        throw std::runtime_error(std::string(name) + " is not set: start tests/support/servers/firebird.sh first");
-    return v;
-}
+using benchfb::arg;
+using benchfb::copyFresh;
+using benchfb::env;
+using benchfb::Server;
 
 // An open connection with its default transaction.
 struct Connection
@@ -114,18 +104,6 @@ std::string summary(const Server& server, const std::string& path, int tables)
                           "RDB$TRIGGERS WHERE RDB$SYSTEM_FLAG = 0) FROM RDB$DATABASE");
 }
 
-void copyFresh(const fs::path& from, const fs::path& to)
-{
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    // The server runs as its own user and must be able to write the copy.
-    chmod(to.c_str(), 0666);
-}
-
-int arg(int argc, char** argv, int index, int fallback)
-{
-    return index < argc ? std::max(1, std::atoi(argv[index])) : fallback;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -135,22 +113,9 @@ int main(int argc, char** argv)
     const int routines = arg(argc, argv, 3, 20);
     const int rounds = arg(argc, argv, 4, 5);
     try {
-        const Server server{env("QUENBY_FB_SERVER"), env("QUENBY_FB_USER"), env("QUENBY_FB_PASSWORD"),
-                            env("QUENBY_FB_DATA_DIR")};
-        std::string pattern = (fs::path(server.dataDir) / "bench-runner-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create a directory in " + server.dataDir);
-        const fs::path dir = pattern;
-        chmod(dir.c_str(), 0777);
-        struct Cleanup
-        {
-            fs::path dir;
-            ~Cleanup()
-            {
-                std::error_code ec;
-                fs::remove_all(dir, ec);
-            }
-        } cleanup{dir};
+        const Server server = benchfb::serverFromEnv();
+        const benchfb::ScratchDir scratch(server, "bench-runner");
+        const fs::path& dir = scratch.path();
 
         const std::vector<std::string> script = benchrunner::generateScript(tables, inserts, routines);
         const std::string scriptFile = (dir / "script.sql").string();

@@ -62,25 +62,7 @@ void CatalogueFixture::SetUp()
     catalogueExec("CREATE TABLE scripts (programa VARCHAR(20) NOT NULL, versao VARCHAR(10) NOT NULL, "
                   "texto TEXT NOT NULL, liberado CHAR(1), data DATE, PRIMARY KEY (programa, versao))");
 
-    Database1.AliasName = "Check";
-    Database1.DatabaseName = "Sistema_my";
     Database1.Open();
-    Query2.Database = &Database1;
-    Query3.Database = &Database1;
-    Table2.Database = &Database1;
-    Table2.TableName = "scripts";
-    Table2.IndexFieldNames = "programa;versao";
-    Table2.MasterFields = "programa;versao";
-    Table2.MasterSource = &Query2;
-    FbDatabase1.Params = {"user_name=ROOT", "password=580417"};
-    FbDatabase1.SQLDialect = 1;
-    FbDatabase1.DefaultTransaction = &FbTransaction1;
-    FbTransaction1.DefaultDatabase = &FbDatabase1;
-    FbTransaction2.DefaultDatabase = &FbDatabase1;
-    FbQuery1.Database = &FbDatabase1;
-    FbQuery1.Transaction = &FbTransaction2;
-    SqlScript1.SetDatabase(&FbDatabase1);
-    SqlScript1.Transaction = &FbTransaction1;
 }
 
 void CatalogueFixture::TearDown()

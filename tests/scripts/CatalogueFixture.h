@@ -4,6 +4,7 @@
 #include "db/FbDatabase.h"
 #include "scripts/CatalogueRun.h"
 #include "scripts/SqlScript.h"
+#include "tests/scripts/AguardeComponents.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ inline VersionTable holding(const std::string& version)
 // Real servers: ERP databases on the Firebird test server (or embedded), the catalogue on the
 // MariaDB test server or in an SQLite file, all reached through an alias file of the test's own.
 // Every ERP database has a table LOG (N, V) that the test scripts append to.
-class CatalogueFixture : public ::testing::TestWithParam<CatalogueKind>
+class CatalogueFixture : public ::testing::TestWithParam<CatalogueKind>, protected AguardeComponents
 {
 protected:
     void SetUp() override;
@@ -89,15 +90,6 @@ protected:
     std::optional<std::string> previousAliases;
     std::string catalogueSchema;
 
-    // The script-checking screen's components, set up as its creation sets them.
-    db::TDatabase Database1;
-    db::TQuery Query2, Query3;
-    db::TTable Table2;
-    db::TFbDatabase FbDatabase1;
-    db::TFbTransaction FbTransaction1, FbTransaction2;
-    db::TFbQuery FbQuery1;
-    scripts::TSqlScript SqlScript1;
-    std::string ProgramKey;
     RecordingScreen screen;
 
     void catalogueExec(const std::string& sql);

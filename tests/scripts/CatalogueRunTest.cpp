@@ -245,6 +245,24 @@ TEST_P(CatalogueRunFailures, ScriptFailingInTheMiddle)
     EXPECT_EQ(screen.positions, (std::vector<int>{33, 67, 100, 100, 100}));
 }
 
+// A statement the splitter cannot classify stops the script there; the rest did not run, so the
+// script has failed like one whose statement the server refused.
+TEST_P(CatalogueRunFailures, UnrecognisedStatementFailsItsScript)
+{
+    addErpDatabase("MATRIZ", holding("0"));
+    const std::vector<std::string> script = {logLine("a"), "RECREATE TABLE X (A INTEGER);", logLine("b")};
+    addScript("TEXTILMATRIZ", "1", script[0] + "\r\n" + script[1] + "\r\n" + script[2]);
+    addScript("TEXTILMATRIZ", "2", l2);
+    EXPECT_TRUE(run({"M-MATRIZ"}));
+    const std::string name = "SCRIPT_ERRO_DT_03-07-24_HR_14-05-09 M-MATRIZ.TXT";
+    std::vector<std::string> record = script;
+    scripts::prependFailureHeader(record, "Invalid statement (linha 2):\nRECREATE TABLE X (A INTEGER)");
+    EXPECT_EQ(fileBytes(workDir / name), crlfLines(record));
+    EXPECT_EQ(screen.errorScreens, std::vector<std::string>{"SCRIPT EM EXECUÇÃO SALVO: " + name});
+    EXPECT_EQ(logOf("MATRIZ"), "a");
+    EXPECT_EQ(versionOf("MATRIZ"), "1");
+}
+
 // A database that cannot be opened, or has no location, is reported with its entry; the run
 // goes on and writes no record.
 TEST_P(CatalogueRunFailures, DatabaseThatCannotBeOpened)

@@ -58,9 +58,9 @@ class FailureRecordLocale : public ::testing::TestWithParam<LocaleCase>
 
 TEST_P(FailureRecordLocale, NameUsesTheUsersShortDateAndLongTime)
 {
-    if (!scriptstest::prepareLocales())
-        return;
     const LocaleCase& c = GetParam();
+    if (std::string(c.locale) != "xx_NOWHERE.UTF-8" && !scriptstest::prepareLocale(c.locale))
+        return;
     scriptstest::UserLocale locale(c.locale);
     EXPECT_EQ(failureRecordName(moment(2024, 3, 7, c.hour, 5, 9), "B-FABRICA"), c.expected);
 }

@@ -4,10 +4,10 @@
 
 namespace scriptstest {
 
-// Generates the named UTF-8 locales ("pt_BR", "en_US" ...) once per test program, into a private
-// directory that LOCPATH then points at, so that no system locale has to be installed. Returns
-// false (with a test failure) when the locale sources are missing.
-bool prepareLocales();
+// Makes a UTF-8 locale ("pt_BR.UTF-8" ...) available without installing it on the system: it is
+// generated once into a directory of the build tree, which LOCPATH then points at. "C" and
+// "POSIX" need nothing. Returns false (with a test failure) when localedef cannot make it.
+bool prepareLocale(const std::string& name);
 
 // Sets LC_ALL to the locale for the life of the object and restores the previous value.
 class UserLocale

@@ -1,0 +1,4 @@
+add_executable(BenchCatalogueRun ${CMAKE_CURRENT_LIST_DIR}/BenchCatalogueRun.cpp)
+target_link_libraries(BenchCatalogueRun PRIVATE quenby_scriptrun)
+add_dependencies(bench_all BenchCatalogueRun)
+target_include_directories(BenchCatalogueRun PRIVATE ${PROJECT_SOURCE_DIR})
