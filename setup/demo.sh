@@ -6,6 +6,8 @@
 # clicking is yours; without one it runs under Xvfb, clicks through with xdotool, saves a
 # screenshot of every screen in demo-out/screenshots/ and runs a second time, which finds
 # everything up to date. It prints what each run did and stops everything it started.
+# The L_* settings are read by the functions of setup/demo/layout.sh.
+# shellcheck disable=SC2034
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"

@@ -7,6 +7,8 @@
 # median and range, and the peak RSS of both. Fails when the two leave different results.
 #   run.sh [BUILD_DIR]     (a Release build with quenbyupdate, quenby_extract, quenby_rarwrite,
 #                           quenbyprobe; setup/bench.sh makes it)
+# The L_* settings are read by the functions of setup/demo/layout.sh.
+# shellcheck disable=SC2034
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-${QUENBY_BENCH_BUILD:-$root/build-bench}}" && pwd)

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Lays out a whole Lanovira installation for the demo and the whole-update test (sourced, not
 # run): a Wine-style prefix with the registry and the extractor in WinRAR's place, the
 # multi-company installation with its launcher databases and alias file, one Firebird ERP
@@ -315,7 +316,8 @@ start_display() { # <work dir>
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$1/display" >"$1/xvfb.log" 2>&1 &
     L_XVFB_PID=$!
     for _ in $(seq 1 50); do [[ -s "$1/display" ]] && break; sleep 0.1; done
-    export DISPLAY=:$(cat "$1/display")
+    DISPLAY=:$(cat "$1/display")
+    export DISPLAY
     for _ in $(seq 1 50); do xdotool getdisplaygeometry >/dev/null 2>&1 && return 0; sleep 0.1; done
     fail "Xvfb did not start (see $1/xvfb.log)"
 }

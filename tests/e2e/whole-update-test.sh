@@ -11,6 +11,8 @@
 #   whole-update-test.sh BUILD_DIR
 # It starts its own Firebird and MariaDB servers (tests/support/servers), since it sets the
 # catalogue login to the installation's own, and its own vsftpd. Needs root, as CI has.
+# The L_* settings are read by the functions of setup/demo/layout.sh.
+# shellcheck disable=SC2034
 set -uo pipefail
 build=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)

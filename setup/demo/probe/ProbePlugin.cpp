@@ -4,14 +4,14 @@
 // with its state image. The log lets scripts check the real binary.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QGenericPlugin>
 #include <QHash>
-#include <QLabel>
-#include <QMessageBox>
-#include <QDateTime>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTextStream>
 #include <QTimer>
 #include <QTreeWidget>
@@ -44,7 +44,8 @@ public:
             for (auto* list : window->findChildren<QListWidget*>()) {
                 QStringList items;
                 for (int i = 0; i < list->count(); ++i)
-                    items << (list->item(i)->checkState() == Qt::Checked ? QStringLiteral("[x] ") : QStringLiteral("[ ] ")) +
+                    items << (list->item(i)->checkState() == Qt::Checked ? QStringLiteral("[x] ")
+                                                                         : QStringLiteral("[ ] ")) +
                                  list->item(i)->text();
                 logChange(list->objectName(), items.join(QStringLiteral(", ")));
             }
