@@ -47,9 +47,11 @@ for s in firebird mariadb; do
 done
 
 failures=0
+passes=0
 check() { # <description> <command...>
     if "${@:2}"; then
         echo "ok   - $1"
+        passes=$((passes + 1))
     else
         echo "FAIL - $1"
         failures=$((failures + 1))
@@ -244,5 +246,5 @@ run_program ftp-down
 check "no server: exit code 2" is "$code" 2
 check "no server: the connection message" said $'MESSAGE\tNão foi possível estabelecer conexão ftp.\\r\\rTENTE MAIS TARDE.'
 
-echo "$failures failed"
+echo "$passes passed, $failures failed"
 [[ $failures == 0 ]]
