@@ -2,6 +2,8 @@
 
 #include "ftp/FtpErrors.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace ftp {
@@ -9,6 +11,30 @@ namespace ftp {
 namespace {
 
 const std::vector<int> kTransferStarted{125, 150, 154};
+
+// The listing text as it arrives, refused as soon as it passes the client's limits, so an
+// endless listing costs no more memory than the limit.
+class ListingStream : public TMemoryStream
+{
+public:
+    ListingStream(std::size_t maxBytes, std::size_t maxLines) : m_maxBytes(maxBytes), m_maxLines(maxLines) {}
+
+    void Write(const char* data, std::size_t size) override
+    {
+        if (size > m_maxBytes - static_cast<std::size_t>(Position()))
+            throw listingTooLarge(m_maxBytes, "bytes");
+        // Lines ended by a lone CR are only counted once the text is split.
+        m_lineFeeds += static_cast<std::size_t>(std::count(data, data + size, '\n'));
+        if (m_lineFeeds > m_maxLines)
+            throw listingTooLarge(m_maxLines, "lines");
+        TMemoryStream::Write(data, size);
+    }
+
+private:
+    std::size_t m_maxBytes;
+    std::size_t m_maxLines;
+    std::size_t m_lineFeeds = 0;
+};
 
 } // namespace
 
@@ -88,10 +114,15 @@ std::int32_t TFtpClient::Size(const std::string& fileName)
 
 void TFtpClient::List(std::vector<std::string>* destination, const std::string& specifier, bool details)
 {
-    TMemoryStream text;
-    transfer(trimText((details ? "LIST " : "NLST ") + specifier), text, false);
     m_listing.discard();
-    ListLines = splitTextLines(text.Text());
+    ListLines.clear();
+    {
+        ListingStream text(MaxListingBytes, MaxListingLines);
+        transfer(trimText((details ? "LIST " : "NLST ") + specifier), text, false);
+        if (countTextLines(text.Text()) > MaxListingLines)
+            throw listingTooLarge(MaxListingLines, "lines");
+        ListLines = splitTextLines(text.Text());
+    }
     if (destination)
         *destination = ListLines;
 }
@@ -128,9 +159,17 @@ void TFtpClient::Get(const std::string& remoteName, const std::string& localPath
         // Nothing to resume from.
         resume = false;
     }
-    TFileStream file(localPath, mode);
-    transfer("RETR " + remoteName, file, resume);
-    file.Close();
+    if (mode == TFileStream::Append) {
+        TFileStream file(localPath, mode);
+        transfer("RETR " + remoteName, file, resume);
+        file.Close();
+        if (OnAfterGet)
+            OnAfterGet(this, file);
+        return;
+    }
+    TReplacingFileStream file(localPath);
+    transfer("RETR " + remoteName, file, false);
+    file.Commit();
     if (OnAfterGet)
         OnAfterGet(this, file);
 }
@@ -166,7 +205,7 @@ void TFtpClient::transfer(const std::string& command, TStream& destination, bool
             // hostile server, or one behind NAT giving its private address) is not followed.
             data.Host = PeerAddress().ip.empty() ? address.host : PeerAddress().ip;
             data.Port = address.port;
-            data.Connect();
+            data.ConnectData(DataConnectTimeout);
             if (resume)
                 SendCmd("REST " + std::to_string(destination.Size()), 350);
             SendCmd(command, kTransferStarted);
@@ -175,6 +214,8 @@ void TFtpClient::transfer(const std::string& command, TStream& destination, bool
         } else {
             TDataListener data;
             prepareDataConnection(data);
+            data.AcceptTimeout = DataConnectTimeout;
+            data.ExpectedPeer = PeerAddress().ip;
             const std::string ip = Binding().ip;
             std::uint16_t port = data.Listen(ip);
             std::string line = "PORT " + ip;
@@ -222,31 +263,42 @@ std::uint16_t TDataListener::Listen(const std::string& ip, int backlog)
 
 void TDataListener::AcceptFrom(TTcpConnection& control)
 {
+    using Clock = std::chrono::steady_clock;
     TSocketHandler* controlSocket = control.Socket();
     if (!controlSocket || !controlSocket->Socket.isOpen())
         throw ENotConnected();
-    const int limit = ReadTimeout > 0 ? ReadTimeout : -1;
-    int which = -1;
-    if (control.HasBufferedInput()) {
-        // Replies already read: a server that connected before sending them is queued by now.
-        bool ready = false;
-        if (int err = m_listener.waitReadable(0, ready))
+    const auto deadline = Clock::now() + std::chrono::milliseconds(AcceptTimeout);
+    for (;;) {
+        int limit = -1;
+        if (AcceptTimeout > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            limit = static_cast<int>(std::max<decltype(left)>(left, 0));
+        }
+        int which = -1;
+        if (control.HasBufferedInput()) {
+            // Replies already read: a server that connected before sending them is queued by now.
+            bool ready = false;
+            if (int err = m_listener.waitReadable(0, ready))
+                throw ESocketError(err);
+            which = ready ? 0 : 1;
+        } else if (int err = platform::net::TcpSocket::waitEither(m_listener, controlSocket->Socket, limit, which)) {
             throw ESocketError(err);
-        which = ready ? 0 : 1;
-    } else if (int err = platform::net::TcpSocket::waitEither(m_listener, controlSocket->Socket, limit, which)) {
-        throw ESocketError(err);
+        }
+        if (which < 0)
+            throw dataConnectTimedOut(AcceptTimeout);
+        if (which == 1) {
+            control.GetResponse({});
+            throw EProtocolReplyError(control.LastReply.NumericCode, replyMessage(control.LastReply));
+        }
+        platform::net::TcpSocket accepted;
+        if (int err = m_listener.accept(accepted))
+            throw ESocketError(err);
+        if (!ExpectedPeer.empty() && accepted.peerEndpoint().ip != ExpectedPeer)
+            continue; // closed unread as it goes out of scope; the server may still connect
+        m_listener.close();
+        adoptSocket(std::move(accepted));
+        return;
     }
-    if (which < 0)
-        throw EReadTimeout();
-    if (which == 1) {
-        control.GetResponse({});
-        throw EProtocolReplyError(control.LastReply.NumericCode, replyMessage(control.LastReply));
-    }
-    platform::net::TcpSocket accepted;
-    if (int err = m_listener.accept(accepted))
-        throw ESocketError(err);
-    m_listener.close();
-    adoptSocket(std::move(accepted));
 }
 
 } // namespace ftp

@@ -34,7 +34,7 @@ const net::Endpoint& TTcpConnection::PeerAddress() const
     return m_handler ? m_handler->Peer : none;
 }
 
-void TTcpConnection::connectTo(const std::string& host, std::uint16_t port, int timeoutMs)
+void TTcpConnection::connectTo(const std::string& host, std::uint16_t port, int timeoutMs, bool dataConnection)
 {
     if (m_handler && m_handler->Socket.isOpen())
         throw EAlreadyConnected();
@@ -69,8 +69,12 @@ void TTcpConnection::connectTo(const std::string& host, std::uint16_t port, int 
         } else {
             bool timedOut = false;
             if (int err = socket.connectWithin(ip, port, timeoutMs, timedOut)) {
+                if (timedOut && dataConnection)
+                    throw dataConnectTimedOut(timeoutMs);
                 if (timedOut)
                     throw EConnectTimeout();
+                if (dataConnection)
+                    throw ESocketError(err);
                 throw EConnectException(ESocketError(err).what());
             }
         }
@@ -112,6 +116,15 @@ void TTcpConnection::Disconnect()
     status(this, hsDisconnected);
 }
 
+void TTcpConnection::abandonReply()
+{
+    // The rest of the reply, or all of it, is still to come: what is read next would be taken
+    // for the next command's reply. The connection is closed instead, so the next command
+    // fails with "Not Connected" and the session can be connected again.
+    closeSocket();
+    m_buffer.clear();
+}
+
 void TTcpConnection::handlePeerClosed()
 {
     m_closedByPeer = true;
@@ -147,12 +160,26 @@ std::size_t TTcpConnection::receive(bool raiseOnClose, std::size_t limit)
     if (!m_handler || !m_handler->Socket.isOpen())
         throw ENotConnected();
     net::TcpSocket& socket = m_handler->Socket;
-    if (ReadTimeout > 0) {
+    int wait = ReadTimeout > 0 ? ReadTimeout : -1;
+    bool replyDeadlineFirst = false;
+    if (m_replyDeadline) {
+        using namespace std::chrono;
+        const auto left = duration_cast<milliseconds>(*m_replyDeadline - steady_clock::now()).count();
+        const int leftMs = static_cast<int>(std::max<decltype(left)>(left, 0));
+        if (wait < 0 || leftMs < wait) {
+            wait = leftMs;
+            replyDeadlineFirst = true;
+        }
+    }
+    if (wait >= 0) {
         bool ready = false;
-        if (int err = socket.waitReadable(ReadTimeout, ready))
+        if (int err = socket.waitReadable(wait, ready))
             raiseSocketError(err);
-        if (!ready)
+        if (!ready) {
+            if (replyDeadlineFirst)
+                throw replyTimedOut(ReplyTimeout);
             throw EReadTimeout();
+        }
     }
     const std::size_t want = std::max<std::size_t>(limit == kNoLimit ? RecvBufferSize : limit, 1);
     std::size_t got = 0;
@@ -200,7 +227,22 @@ std::string TTcpConnection::ReadLn()
 
 int TTcpConnection::GetResponse(const std::vector<int>& accepted)
 {
-    LastReply = readReply([this] { return ReadLn(); });
+    struct DeadlineScope
+    {
+        std::optional<std::chrono::steady_clock::time_point>& deadline;
+        ~DeadlineScope() { deadline.reset(); }
+    } scope{m_replyDeadline};
+    if (ReplyTimeout > 0)
+        m_replyDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ReplyTimeout);
+    try {
+        LastReply = readReply([this] { return ReadLn(); }, {MaxReplyLines, MaxReplyBytes});
+    } catch (const EMaxReplySizeExceeded&) {
+        abandonReply();
+        throw;
+    } catch (const EReplyTimeout&) {
+        abandonReply();
+        throw;
+    }
     if (!replyCodeAccepted(LastReply.NumericCode, accepted))
         throw EProtocolReplyError(LastReply.NumericCode, replyMessage(LastReply));
     return LastReply.NumericCode;
@@ -263,10 +305,12 @@ void TTcpConnection::ReadStream(TStream& destination)
                     break;
                 }
             }
-            while (m_buffer.size() >= block) {
-                destination.Write(m_buffer.view().data(), block);
+            // Every full block goes out in one write; each is still counted on its own.
+            const std::size_t blocks = m_buffer.size() / block;
+            if (blocks > 0)
+                destination.Write(m_buffer.view().data(), blocks * block);
+            for (std::size_t i = 0; i < blocks; ++i)
                 consume(block);
-            }
         }
         // The last partial block is written but not counted.
         std::string_view rest = m_buffer.view();

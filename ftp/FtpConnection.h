@@ -6,9 +6,11 @@
 #include "ftp/InputBuffer.h"
 #include "platform/net/Socket.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,13 @@ public:
     TTcpConnection& operator=(const TTcpConnection&) = delete;
 
     int ReadTimeout = 0; // ms; 0 waits without limit
+    // Whole-reply deadline beside the per-read one: a server that trickles a byte now and
+    // then, or sends blank lines without end, still fails in time. 0 waits without limit.
+    int ReplyTimeout = 120000;
+    // Far above what servers send (a FEAT or HELP reply has tens of lines), low enough that a
+    // hostile endless reply cannot take the workstation's memory.
+    std::size_t MaxReplyLines = 10000;
+    std::size_t MaxReplyBytes = 1024 * 1024;
     std::size_t MaxLineLength = 16384;
     TMaxLineAction MaxLineAction = maException;
     std::size_t RecvBufferSize = 32768;
@@ -80,7 +89,9 @@ public:
 
 protected:
     // Opens the connection to host:port; timeoutMs < 0 waits as long as the system does.
-    void connectTo(const std::string& host, std::uint16_t port, int timeoutMs);
+    // A data connection (dataConnection) reports a failed timed connect as ESocketError and
+    // its time-out as EDataConnectTimeout.
+    void connectTo(const std::string& host, std::uint16_t port, int timeoutMs, bool dataConnection = false);
     // Makes an already connected socket this connection's (the accepted data connection).
     void adoptSocket(platform::net::TcpSocket&& socket);
     void status(TObject* sender, TConnectionStatus status, const std::string& argument = {});
@@ -100,12 +111,15 @@ private:
     // bytes added (0 when the peer closed and no exception was wanted).
     std::size_t receive(bool raiseOnClose, std::size_t limit = kNoLimit);
     void handlePeerClosed();
+    void abandonReply();
     void consume(std::size_t n);
     void closeSocket();
     [[noreturn]] void raiseSocketError(int code);
 
     std::unique_ptr<TSocketHandler> m_handler;
     InputBuffer m_buffer;
+    // Set while a reply is read: when ReplyTimeout runs out.
+    std::optional<std::chrono::steady_clock::time_point> m_replyDeadline;
     bool m_closedByPeer = false;
     WorkState m_work[2];
 };
@@ -119,6 +133,8 @@ public:
     std::uint16_t Port = 0;
 
     void Connect(int timeoutMs = -1) { connectTo(Host, Port, timeoutMs); }
+    // The passive-mode data connection's connect, bounded by timeoutMs when it is above 0.
+    void ConnectData(int timeoutMs) { connectTo(Host, Port, timeoutMs > 0 ? timeoutMs : -1, true); }
 };
 
 } // namespace ftp

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -51,8 +52,22 @@ QUENBY_FTP_ERROR(ECouldNotBindSocket, "Could not bind socket. Address and port a
 QUENBY_FTP_ERROR(EFtpFileAlreadyExists, "Destination file already exists.")
 QUENBY_FTP_ERROR(EFtpFileError, "")
 QUENBY_FTP_ERROR(EConvertError, "")
+// A reply of more lines or bytes than the connection accepts.
+QUENBY_FTP_ERROR(EMaxReplySizeExceeded, "Max reply size exceeded.")
+// A directory listing of more lines or bytes than the client accepts.
+QUENBY_FTP_ERROR(EMaxListingSizeExceeded, "Max listing size exceeded.")
+// The whole reply did not arrive in time, although bytes may have trickled in.
+QUENBY_FTP_ERROR(EReplyTimeout, "Reply Timeout")
+// A data connection that was not opened in time, in either transfer mode.
+QUENBY_FTP_ERROR(EDataConnectTimeout, "Data connection timed out.")
 
 #undef QUENBY_FTP_ERROR
+
+// The messages name the limit that was hit, so a log tells which setting to raise.
+EMaxReplySizeExceeded replyTooLarge(std::size_t limit, const char* unit);
+EMaxListingSizeExceeded listingTooLarge(std::size_t limit, const char* unit);
+EReplyTimeout replyTimedOut(int timeoutMs);
+EDataConnectTimeout dataConnectTimedOut(int timeoutMs);
 
 // "'%s' is not a valid integer value"
 EConvertError invalidInteger(const std::string& text);

@@ -2,6 +2,8 @@
 
 #include "ftp/FtpListText.h"
 
+#include <algorithm>
+
 namespace ftp {
 
 using namespace listtext;
@@ -23,9 +25,25 @@ bool isEmptyLine(std::string_view line)
     return true;
 }
 
-bool isPermissionLetter(char c)
+// position is 1-based in the permission block: set-id letters may stand where the owner's and
+// group's execute letters go, the sticky letter where the others' does.
+bool isPermissionLetter(char c, std::size_t position)
 {
-    return c == '-' || c == 'R' || c == 'W' || c == 'X';
+    if (c == '-' || c == 'R' || c == 'W' || c == 'X')
+        return true;
+    return (c == 'S' && (position == 4 || position == 7)) || (c == 'T' && position == 10);
+}
+
+std::string printable(std::string_view line)
+{
+    std::string out;
+    for (char c : line) {
+        if (c == '\0')
+            out += "\\0";
+        else
+            out += c;
+    }
+    return out;
 }
 
 bool isDateSeparator(std::string_view line, std::size_t position)
@@ -57,7 +75,7 @@ TFtpListFormat TFtpListItems::CheckListFormat(std::string_view line, bool detail
     if (up.size() >= 10 && (up[0] == '-' || up[0] == 'D' || up[0] == 'L')) {
         bool permissions = true;
         for (std::size_t i = 1; i < 10; ++i) {
-            permissions = permissions && isPermissionLetter(up[i]);
+            permissions = permissions && isPermissionLetter(up[i], i + 1);
         }
         if (permissions) {
             return TFtpListFormat::flfUnix;
@@ -77,6 +95,11 @@ TFtpListFormat TFtpListItems::CheckListFormat(std::string_view line, bool detail
 
 void TFtpListItems::parseLine(TFtpListItem& item) const
 {
+    // No file can have a NUL in its name: such a line fails whole rather than yield a
+    // shortened name that would fetch the wrong file.
+    if (m_format != TFtpListFormat::flfNone && item.RawLine.find('\0') != std::string::npos) {
+        throw EInvalidFtpListingFormat("Invalid FTP listing line (NUL byte): " + printable(item.RawLine));
+    }
     switch (m_format) {
     case TFtpListFormat::flfNone:
         return;
@@ -111,6 +134,10 @@ void TFtpListItems::LoadList(const std::vector<std::string>& lines)
     if (m_format == TFtpListFormat::flfUnix && !lines.empty() && startsWithTotal(lines.front())) {
         first = 1;
     }
+    // Sized once, so a long listing never holds a grown and a growing copy of its items.
+    m_items.reserve(
+        static_cast<std::size_t>(std::count_if(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end(),
+                                               [](const std::string& line) { return !isEmptyLine(line); })));
     for (std::size_t i = first; i < lines.size(); ++i) {
         if (isEmptyLine(lines[i])) {
             continue;

@@ -104,10 +104,14 @@ TDateTime dosDateTime(std::string_view line, std::string_view timeWord)
 void parseUnixListLine(TFtpListItem& item)
 {
     const platform::DateParts today = platform::decodeDate(platform::now());
-    std::vector<std::string> columns = splitColumns(trim(item.RawLine));
+    const std::string_view line = trim(item.RawLine);
+    std::vector<std::size_t> ends;
+    std::vector<std::string> columns = splitColumns(line, &ends);
     // Without a group column the size sits where the month would be.
+    std::size_t timeColumn = 7;
     if (columns.size() == 8 && !columns[4].empty() && isLetter(columns[4][0])) {
         columns.insert(columns.begin() + 2, std::string());
+        timeColumn = 6;
     }
     if (columns.size() < 8) {
         failLine("too few columns", item);
@@ -152,13 +156,16 @@ void parseUnixListLine(TFtpListItem& item)
     }
     item.ModifiedDate = platform::composeDateTime(*date, *time);
 
-    std::string name;
-    for (std::size_t i = 8; i < columns.size(); ++i) {
-        if (i > 8) {
-            name += ' ';
-        }
-        name += columns[i];
+    // The name is the rest of the line after the one blank that ends the time or year column,
+    // as sent: runs of blanks inside it and blanks at its end are part of it. Only the line
+    // end's control characters are not.
+    std::string_view rest = item.RawLine;
+    rest.remove_prefix(static_cast<std::size_t>(line.data() - item.RawLine.data()));
+    while (!rest.empty() && static_cast<unsigned char>(rest.back()) < ' ') {
+        rest.remove_suffix(1);
     }
+    const std::size_t nameStart = ends[timeColumn] + 1;
+    std::string name(nameStart < rest.size() ? rest.substr(nameStart) : std::string_view());
     if (item.ItemType == TFtpItemType::SymbolicLink) {
         if (const std::size_t arrow = name.find(" -> "); arrow != std::string::npos) {
             item.LinkTarget = name.substr(arrow + 4);

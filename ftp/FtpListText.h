@@ -119,8 +119,9 @@ inline int toIntDef(std::string_view s, int fallback)
     return static_cast<int>(*v);
 }
 
-// Splits at spaces, a run of spaces being one separator; each piece trimmed.
-inline std::vector<std::string> splitColumns(std::string_view s)
+// Splits at spaces, a run of spaces being one separator; each piece trimmed. ends, when
+// given, receives where each piece ends in s (the position of the space after it).
+inline std::vector<std::string> splitColumns(std::string_view s, std::vector<std::size_t>* ends = nullptr)
 {
     std::vector<std::string> columns;
     std::size_t pos = 0;
@@ -131,6 +132,9 @@ inline std::vector<std::string> splitColumns(std::string_view s)
         }
         const std::size_t end = std::min(s.find(' ', pos), s.size());
         columns.emplace_back(trim(s.substr(pos, end - pos)));
+        if (ends) {
+            ends->push_back(end);
+        }
         pos = end;
     }
     return columns;

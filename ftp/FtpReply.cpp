@@ -38,13 +38,22 @@ std::string trimText(std::string_view text)
     return std::string(text.substr(begin, end - begin));
 }
 
-TCommandReply readReply(const std::function<std::string()>& readLine)
+TCommandReply readReply(const std::function<std::string()>& readLine, const ReplyLimits& limits)
 {
+    std::size_t bytes = 0;
+    std::size_t count = 0;
     auto nextLine = [&] {
         for (;;) {
-            std::string line = trimText(readLine());
-            if (!line.empty())
+            std::string raw = readLine();
+            bytes += raw.size() + 1;
+            if (bytes > limits.maxBytes)
+                throw replyTooLarge(limits.maxBytes, "bytes");
+            std::string line = trimText(raw);
+            if (!line.empty()) {
+                if (++count > limits.maxLines)
+                    throw replyTooLarge(limits.maxLines, "lines");
                 return line;
+            }
         }
     };
     std::vector<std::string> lines{nextLine()};
@@ -169,21 +178,40 @@ std::optional<std::int64_t> parseInteger(std::string_view text)
     return negative ? -value : value;
 }
 
-std::vector<std::string> splitTextLines(std::string_view text)
+namespace {
+
+// Calls onLine(begin, end) for every line of the text.
+template <typename OnLine> void forEachTextLine(std::string_view text, OnLine onLine)
 {
-    if (auto nul = text.find('\0'); nul != std::string_view::npos)
-        text = text.substr(0, nul);
-    std::vector<std::string> lines;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
+            onLine(start, text.size());
             break;
         }
-        lines.emplace_back(text.substr(start, end - start));
+        onLine(start, end);
         start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
+}
+
+} // namespace
+
+std::size_t countTextLines(std::string_view text)
+{
+    std::size_t count = 0;
+    forEachTextLine(text, [&](std::size_t, std::size_t) { ++count; });
+    return count;
+}
+
+std::vector<std::string> splitTextLines(std::string_view text)
+{
+    // Sized once: a listing of many short lines would otherwise hold up to twice its lines
+    // while the vector grows.
+    std::vector<std::string> lines;
+    lines.reserve(countTextLines(text));
+    forEachTextLine(text,
+                    [&](std::size_t begin, std::size_t end) { lines.emplace_back(text.substr(begin, end - begin)); });
     return lines;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -20,9 +21,18 @@ struct TCommandReply
 // Removes spaces and control characters at both ends.
 std::string trimText(std::string_view text);
 
+// Caps on one reply: its non-blank lines, and the bytes of every line read for it (blank
+// lines before and inside it included, each with its line end).
+struct ReplyLimits
+{
+    std::size_t maxLines = SIZE_MAX;
+    std::size_t maxBytes = SIZE_MAX;
+};
+
 // Reads one reply from a source of raw lines (each without its LF): skips blank lines,
-// follows "nnn-" continuations to their end line, and parses the code and text.
-TCommandReply readReply(const std::function<std::string()>& readLine);
+// follows "nnn-" continuations to their end line, and parses the code and text. Raises
+// EMaxReplySizeExceeded past a limit.
+TCommandReply readReply(const std::function<std::string()>& readLine, const ReplyLimits& limits = {});
 
 // Builds the reply record from its trimmed, non-empty lines.
 TCommandReply parseReply(const std::vector<std::string>& lines);
@@ -49,8 +59,10 @@ std::int32_t parseSizeReply(const TCommandReply& reply);
 // Decimal integer with an optional sign and leading blanks, nothing after the digits.
 std::optional<std::int64_t> parseInteger(std::string_view text);
 
-// Splits received text into lines: CR LF, CR and LF each end a line, a final terminator
-// adds no empty line, and a NUL ends the text.
+// Splits received text into lines: CR LF, CR and LF each end a line, and a final terminator
+// adds no empty line. Every other byte, NUL included, stays in its line.
 std::vector<std::string> splitTextLines(std::string_view text);
+// The number of lines splitTextLines would give.
+std::size_t countTextLines(std::string_view text);
 
 } // namespace ftp

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +31,11 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : m_path(path)
         std::fseek(m_file.get(), 0, SEEK_END);
         m_position = std::ftell(m_file.get());
     }
+}
+
+TFileStream::TFileStream(const std::string& path, std::FILE* file) : m_path(path), m_file(file)
+{
+    std::setvbuf(m_file.get(), nullptr, _IOFBF, 32768);
 }
 
 void TFileStream::Write(const char* data, std::size_t size)
@@ -70,6 +77,54 @@ void TFileStream::Close()
     bool closed = std::fclose(f) == 0;
     if (!flushed || !closed)
         fileError("Cannot write to file", m_path, flushed ? errno : err);
+}
+
+TReplacingFileStream::TReplacingFileStream(const std::string& destination) : m_destination(destination)
+{
+    // Beside the destination, so the final rename stays on one file system and is atomic.
+    struct stat old
+    {
+    };
+    const bool replacing = ::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    std::random_device random;
+    static const char kHex[] = "0123456789abcdef";
+    int fd = -1;
+    for (int attempt = 0; fd < 0; ++attempt) {
+        std::string suffix = ".";
+        for (unsigned bits = random(), i = 0; i < 8; ++i, bits >>= 4)
+            suffix += kHex[bits & 0xf];
+        m_temporary = destination + suffix + ".part";
+        fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && (errno != EEXIST || attempt == 100))
+            fileError("Cannot create file", destination, errno);
+    }
+    // The new file keeps the permissions of the one it replaces, as rewriting it in place would.
+    if (replacing)
+        (void)::fchmod(fd, old.st_mode & 07777);
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        int err = errno;
+        ::close(fd);
+        ::unlink(m_temporary.c_str());
+        fileError("Cannot create file", destination, err);
+    }
+    m_file = std::make_unique<TFileStream>(m_temporary, file);
+}
+
+TReplacingFileStream::~TReplacingFileStream()
+{
+    if (!m_committed) {
+        m_file.reset();
+        ::unlink(m_temporary.c_str());
+    }
+}
+
+void TReplacingFileStream::Commit()
+{
+    m_file->Close();
+    if (::rename(m_temporary.c_str(), m_destination.c_str()) != 0)
+        fileError("Cannot replace file", m_destination, errno);
+    m_committed = true;
 }
 
 } // namespace ftp

@@ -37,6 +37,8 @@ class TFileStream : public TStream
 public:
     enum Mode { Create, Append };
     TFileStream(const std::string& path, Mode mode);
+    // Takes over a file opened for writing.
+    TFileStream(const std::string& path, std::FILE* file);
 
     void Write(const char* data, std::size_t size) override;
     std::int64_t Position() const override { return m_position; }
@@ -53,6 +55,31 @@ private:
     std::string m_path;
     std::unique_ptr<std::FILE, Closer> m_file;
     std::int64_t m_position = 0;
+};
+
+// A file written under a temporary name beside its destination, which Commit() replaces;
+// without Commit() the temporary file is removed and the destination stays as it was.
+class TReplacingFileStream : public TStream
+{
+public:
+    explicit TReplacingFileStream(const std::string& destination);
+    ~TReplacingFileStream() override;
+    TReplacingFileStream(const TReplacingFileStream&) = delete;
+    TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
+
+    void Write(const char* data, std::size_t size) override { m_file->Write(data, size); }
+    std::int64_t Position() const override { return m_file->Position(); }
+    std::int64_t Size() const override { return m_file->Size(); }
+    void SetSize(std::int64_t size) override { m_file->SetSize(size); }
+    // Closes the temporary file and renames it over the destination.
+    void Commit();
+    const std::string& TemporaryPath() const { return m_temporary; }
+
+private:
+    std::string m_destination;
+    std::string m_temporary;
+    std::unique_ptr<TFileStream> m_file;
+    bool m_committed = false;
 };
 
 } // namespace ftp

@@ -14,6 +14,10 @@ QString q(const std::string& s)
     return QString::fromStdString(s);
 }
 
+// The display is refreshed at most this often (in days): the client reports every 32 KiB
+// block, and painting and message handling for each of them took more time than the transfer.
+constexpr platform::TDateTime kRefreshInterval = 50.0 / platform::MSecsPerDay;
+
 } // namespace
 
 void Tfrmquenbyupdate::ftpupdateWorkBegin(ftp::TObject*, ftp::TWorkMode, std::int64_t)
@@ -22,14 +26,19 @@ void Tfrmquenbyupdate::ftpupdateWorkBegin(ftp::TObject*, ftp::TWorkMode, std::in
     TransferStart = platform::now();
     session.progress.transferRate = 0;
     session.lastWorkCount = 0;
+    session.lastShown = -1;
 }
 
 void Tfrmquenbyupdate::ftpupdateWork(ftp::TObject*, ftp::TWorkMode, std::int64_t AWorkCount)
 {
     auto& session = update::UpdateSession::of(this);
-    const update::ProgressTexts t = update::progressTexts(CurrentFileSize, AWorkCount, platform::now() - TransferStart,
-                                                          session.progress, session.numberFormat);
     session.lastWorkCount = AWorkCount;
+    const platform::TDateTime now = platform::now();
+    if (session.lastShown >= 0 && now - session.lastShown < kRefreshInterval && now >= session.lastShown)
+        return;
+    session.lastShown = now;
+    const update::ProgressTexts t =
+        update::progressTexts(CurrentFileSize, AWorkCount, now - TransferStart, session.progress, session.numberFormat);
     lblcontador->setCaption(q(t.counter));
     lblstatus->setCaption(q(t.status));
     platform::processMessages();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/core/DateTime.h"
 #include "platform/gui/Timer.h"
 #include "update/ArchiveReplacement.h"
 #include "update/ProgressText.h"
@@ -33,6 +34,8 @@ public:
     bool runFailed = false;
     bool abortRequested = false;
     std::int64_t lastWorkCount = 0;
+    // When the progress was last shown; negative before the first report of a transfer.
+    platform::TDateTime lastShown = -1;
     ProgressState progress;
     NumberFormat numberFormat;
     ArchiveReplacer replacer;

@@ -1,13 +1,14 @@
 // Throughput of the update run against curl: the run (connect, walk of the remote tree, listing,
 // one 512 MiB download with the main screen's progress handlers, end of the run) and curl
 // fetching the same file, in alternating rounds, with the peak memory of both.
-// Usage: bench_update_run PORT REMOTE_FILE_SIZE WORKDIR ROUNDS [active]
+// Usage: bench_update_run PORT FILE WORKDIR ROUNDS [active]
 // The build's FTP account must be one the server accepts (run.sh builds with "anonymous").
 #include "installation/InstallationValues.h"
 #include "mainscreen/untfrmquenbyupdate.h"
 #include "platform/gui/Application.h"
 #include "platform/gui/MessageBox.h"
 #include "scripts/uAguarde.h"
+#include "tests/support/WinePrefix.h"
 
 #include <sqlite3.h>
 
@@ -50,27 +51,31 @@ struct CurlResult
     long peakKb;
 };
 
-CurlResult runCurl(const std::vector<std::string>& args)
+// curl under /usr/bin/time, which reports its peak memory.
+CurlResult runCurl(const std::vector<std::string>& curlArgs, const fs::path& rssFile)
 {
+    std::vector<std::string> args{"/usr/bin/time", "-f", "%M", "-o", rssFile.string()};
+    args.insert(args.end(), curlArgs.begin(), curlArgs.end());
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "curl", nullptr, nullptr, argv.data(), environ) != 0) {
-        std::perror("curl");
+    if (posix_spawn(&pid, "/usr/bin/time", nullptr, nullptr, argv.data(), environ) != 0) {
+        std::perror("/usr/bin/time");
         std::exit(1);
     }
     int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    waitpid(pid, &status, 0);
     const double seconds = secondsSince(start);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::fprintf(stderr, "curl failed\n");
         std::exit(1);
     }
-    return {seconds, usage.ru_maxrss};
+    long peakKb = 0;
+    std::ifstream(rssFile) >> peakKb;
+    return {seconds, peakKb};
 }
 
 void makeCatalogue(const fs::path& file)
@@ -107,6 +112,9 @@ int main(int argc, char** argv)
     std::ofstream(work / "aliases.conf") << "[Check]\nDRIVER=SQLITE\nDATABASE NAME=" << (work / "catalogue.db").string()
                                          << "\n";
     ::setenv("QUENBY_ALIASES", (work / "aliases.conf").c_str(), 1);
+    // A prefix of its own, so the screen's first showing finds its registry.
+    testsupport::WinePrefix prefix(work / "prefix");
+    prefix.writeSystemReg(testsupport::WinePrefix::systemReg(false, "C:\\Program Files"));
     fs::current_path(inst);
     std::ofstream("atualiza.cfg") << "127.0.0.1\n" << port << "\n" << (passive ? "" : "FALSE") << "\n";
 
@@ -124,6 +132,8 @@ int main(int argc, char** argv)
     form.Label7->setCaption(QStringLiteral("Grupex.exe - Será atualizado"));
     form.Label7->setFontColor(clGreen);
     form.show();
+    // Shown without a confirmation, the screen would close itself through its timer.
+    form.Timer2->setEnabled(false);
 
     const long baselineKb = selfPeakKb();
     std::vector<std::string> curlArgs{"curl", "-s", "-S", "-o", (work / "curl.bin").string(), "--user", "anonymous:x"};
@@ -146,7 +156,7 @@ int main(int argc, char** argv)
     auto theirs = [&] {
         fs::remove(work / "curl.bin");
         dropCaches();
-        return runCurl(curlArgs);
+        return runCurl(curlArgs, work / "curl.rss");
     };
 
     ours(); // warm-up of each

@@ -4,6 +4,7 @@
 #include "ftp/FtpReply.h"
 #include "ftp/InputBuffer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -40,9 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fed += piece;
         }
     };
+    // Small caps, so the reply limits are reached too.
+    const ftp::ReplyLimits limits{2u + (data[0] & 0x0fu), 16u + 8u * (data[0] & 0x3fu)};
     try {
         for (int replies = 0; replies < 64; ++replies) {
-            ftp::TCommandReply reply = ftp::readReply(readLine);
+            ftp::TCommandReply reply = ftp::readReply(readLine, limits);
+            if (reply.Text.size() > limits.maxLines)
+                __builtin_trap();
             if (reply.Text.empty() || reply.TextCode.size() > 4)
                 __builtin_trap();
             (void)ftp::replyMessage(reply);
@@ -52,6 +57,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EndOfInput&) {
     } catch (const ftp::ENetException&) {
     }
-    (void)ftp::splitTextLines(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto lines = ftp::splitTextLines(text);
+    // Every byte but the line ends stays in a line.
+    std::size_t kept = 0;
+    for (const auto& line : lines)
+        kept += line.size();
+    if (lines.size() != ftp::countTextLines(text) ||
+        kept != size - static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                                std::count(text.begin(), text.end(), '\r')))
+        __builtin_trap();
     return 0;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/Paths.h" // fileExists
+
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -9,7 +11,6 @@
 // runs as root, where permissions would not stop it) and skip the waits.
 namespace platform {
 
-bool fileExists(std::string_view path);
 // False when the file could not be deleted (or the seam refused it).
 bool deleteFile(std::string_view path);
 // Copies contents and modification time; with failIfExists an existing target is a failure.

@@ -6,8 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <stdexcept>
+#include <thread>
 
 namespace testsupport {
 
@@ -219,6 +221,43 @@ void FakeFtpServer::Session::closeData()
 void FakeFtpServer::Session::resetData()
 {
     resetFd(m_data);
+}
+
+void FakeFtpServer::Session::flood(const std::string& chunk, std::size_t total, bool onData)
+{
+    // Large pieces keep a long flood quick.
+    std::string piece;
+    while (piece.size() < 65536)
+        piece += chunk;
+    for (std::size_t sent = 0; sent < total; sent += piece.size()) {
+        if (::send(onData ? m_data : m_control, piece.data(), piece.size(), MSG_NOSIGNAL) <= 0)
+            return;
+    }
+}
+
+void FakeFtpServer::Session::trickle(const std::string& bytes, int pauseMs)
+{
+    for (char c : bytes) {
+        if (::send(m_control, &c, 1, MSG_NOSIGNAL) <= 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    }
+}
+
+void FakeFtpServer::Session::answerPasvWith(std::uint16_t port)
+{
+    send("227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256) +
+         ").\r\n");
+}
+
+void FakeFtpServer::Session::waitForClose()
+{
+    char buf[4096];
+    for (;;) {
+        waitReadable(m_control);
+        if (::recv(m_control, buf, sizeof buf, 0) <= 0)
+            return;
+    }
 }
 
 } // namespace testsupport

@@ -45,6 +45,15 @@ public:
         void closeData();
         void resetData(); // closes with RST
         void resetControl();
+        // Hostile servers. Each stops quietly when the client goes away.
+        // Sends chunk again and again, up to total bytes, on the control or data connection.
+        void flood(const std::string& chunk, std::size_t total, bool onData = false);
+        // Sends the bytes one at a time, a pause between them.
+        void trickle(const std::string& bytes, int pauseMs);
+        // Answers PASV with a port of the caller's choosing, where nothing of this server listens.
+        void answerPasvWith(std::uint16_t port);
+        // Waits until the client closes the control connection.
+        void waitForClose();
 
     private:
         friend class FakeFtpServer;

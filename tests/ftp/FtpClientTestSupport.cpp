@@ -65,6 +65,33 @@ void fakeLogin(FakeFtpServer::Session& s, bool askPassword)
     s.expect("SYST", "215 UNIX Type: L8\r\n");
 }
 
+namespace {
+
+std::size_t statusKiB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoul(line.substr(field.size() + 1));
+    return 0;
+}
+
+} // namespace
+
+PeakMemoryProbe::PeakMemoryProbe()
+{
+    // "5" resets the peak (VmHWM) to the current resident size.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    m_startKiB = statusKiB("VmRSS");
+}
+
+std::size_t PeakMemoryProbe::growthMiB() const
+{
+    const std::size_t peak = statusKiB("VmHWM");
+    return peak > m_startKiB ? (peak - m_startKiB) / 1024 : 0;
+}
+
 std::string caseName(std::string text)
 {
     for (char& ch : text)

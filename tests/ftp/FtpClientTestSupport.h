@@ -32,6 +32,18 @@ void pointAt(ftp::TFtpClient& client, const FakeFtpServer& server, bool passive 
 // The server's side of a login: greeting, USER (and PASS when askPassword), TYPE I, SYST.
 void fakeLogin(FakeFtpServer::Session& s, bool askPassword);
 
+// How far this process's peak resident memory rose since the probe was made. The peak is
+// reset at the start, so earlier tests' peaks do not hide this one's.
+class PeakMemoryProbe
+{
+public:
+    PeakMemoryProbe();
+    std::size_t growthMiB() const;
+
+private:
+    std::size_t m_startKiB = 0;
+};
+
 // A test case name made of letters, digits and underscores.
 std::string caseName(std::string text);
 

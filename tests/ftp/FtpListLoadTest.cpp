@@ -49,9 +49,15 @@ TEST_F(FtpListLoad, DetectsTheLayoutFromOneLine)
         {"drwxr-xr-x", TFtpListFormat::flfUnix},
         {"lrwxrwxrwx 1 root root 7 Jan 15 12:34 latest -> release", TFtpListFormat::flfUnix},
         {"drwxr-xr-x 2 ftp ftp 4096 Mar 03 2023 textil", TFtpListFormat::flfUnix},
-        // Set-id and sticky letters are not among the accepted permission letters.
-        {"-rwsr-xr-x 1 root root 10 Jan 1 2020 x", TFtpListFormat::flfUnknown},
-        {"drwxrwxrwt 9 root root 4096 Jan 1 2020 tmp", TFtpListFormat::flfUnknown},
+        // Set-id letters where the owner's and group's execute letters go, the sticky letter
+        // where the others' does, in either case; nowhere else.
+        {"-rwsr-xr-x 1 root root 10 Jan 1 2020 x", TFtpListFormat::flfUnix},
+        {"drwxrwsr-x 2 0 0 4096 Dec  1 10:00 compartilhado", TFtpListFormat::flfUnix},
+        {"drwxrwxrwt 9 root root 4096 Jan 1 2020 tmp", TFtpListFormat::flfUnix},
+        {"-rwSr-Sr-T 1 root root 10 Jan 1 2020 x", TFtpListFormat::flfUnix},
+        {"-rwxr-xr-s 1 root root 10 Jan 1 2020 x", TFtpListFormat::flfUnknown},
+        {"-rwtr-xr-x 1 root root 10 Jan 1 2020 x", TFtpListFormat::flfUnknown},
+        {"-srwxr-xr-x 1 root root 10 Jan 1 2020 x", TFtpListFormat::flfUnknown},
         {"-rw-r--r", TFtpListFormat::flfUnknown},
         {"crw-r--r-- 1 root root 1, 3 Jan 1 2020 null", TFtpListFormat::flfUnknown},
         {"USER1:[DIR]FILE.TXT;1 DSK:", TFtpListFormat::flfVax},
@@ -211,7 +217,7 @@ TEST_F(FtpListLoad, BuildsTheListingWithTheFirstLinesLayout)
          {"textil", "Balcao.rar", "big file.rar"}},
         // Later lines are read with the first line's rules, whatever they look like.
         {{dosDirLine, unixLine("a")}, TFtpListFormat::flfDos, {"textil", "owner group 100 Jan 15 2024 a"}},
-        {{"-rwsr-xr-x 1 root root 10 Jan 1 2020 x", unixLine("a")}, TFtpListFormat::flfUnknown, {}},
+        {{"-rwsr-xr-x 1 root root 10 Jan 1 2020 x", unixLine("a")}, TFtpListFormat::flfUnix, {"x", "a"}},
         {{unixLine("a"), "-rwsr-xr-x 1 root root 10 Jan 1 2020 x"}, TFtpListFormat::flfUnix, {"a", "x"}},
         {{"USER1:[DIR] DSK: x"}, TFtpListFormat::flfVax, {}},
     };
@@ -256,4 +262,71 @@ TEST_F(FtpListLoad, CachedListingIsBuiltOnFirstReadAndDroppedOnDiscard)
     cache.discard();
     EXPECT_FALSE(cache.isBuilt());
     EXPECT_EQ(names(cache.get({unixLine("b"), unixLine("c")})), (Lines{"b", "c"}));
+}
+
+// Listings as other servers send them: set-id and sticky bits, names with runs of blanks.
+TEST_F(FtpListLoad, ListingsFromOtherServers)
+{
+    struct Item
+    {
+        std::string name;
+        TFtpItemType type;
+        std::string permissions; // owner, group and other letters as sent
+        std::string linkTarget;
+    };
+    const struct
+    {
+        const char* what;
+        Lines lines;
+        std::vector<Item> items;
+    } cases[] = {
+        {"set-gid folder first",
+         {"drwxrwsr-x   2 0  0  4096 Dec  1 10:00 compartilhado", unixLine("a.rar")},
+         {{"compartilhado", TFtpItemType::Directory, "rwxrwsr-x", ""}, {"a.rar", TFtpItemType::File, "rw-r--r--", ""}}},
+        {"sticky folder and set-uid file later",
+         {unixLine("a.rar"), "drwxrwxrwt 9 0 0 4096 Jan  1  2020 tmp", "-rwSr-Sr-T 1 0 0 10 Jan  1  2020 odd"},
+         {{"a.rar", TFtpItemType::File, "rw-r--r--", ""},
+          {"tmp", TFtpItemType::Directory, "rwxrwxrwt", ""},
+          {"odd", TFtpItemType::File, "rwSr-Sr-T", ""}}},
+        {"set-uid file first",
+         {"-rwsr-xr-x   1 0  0  10 Jan  2  2026 setup.exe"},
+         {{"setup.exe", TFtpItemType::File, "rwsr-xr-x", ""}}},
+        {"double and trailing blanks in names",
+         {"total 8", "-rw-r--r--   1 0  0  32768 Jan  2  2026 dois  espaços.txt",
+          "-rw-r--r--   1 0  0  1 Jan  2 10:00 final  ", "-rw-r--r--   1 0  0  1 Jan  2  2026  lead"},
+         {{"dois  espaços.txt", TFtpItemType::File, "rw-r--r--", ""},
+          {"final  ", TFtpItemType::File, "rw-r--r--", ""},
+          {" lead", TFtpItemType::File, "rw-r--r--", ""}}},
+        {"link whose name and target have blanks",
+         {"lrwxrwxrwx   1 0  0  7 Jan 15 12:34 my  link -> release  dir"},
+         {{"my  link", TFtpItemType::SymbolicLink, "rwxrwxrwx", "release  dir"}}},
+        {"line end characters are no part of the name",
+         {"-rw-r--r-- 1 o g 1 Jan 15 12:34 tab\t\x01"},
+         {{"tab", TFtpItemType::File, "rw-r--r--", ""}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto list = buildDirectoryListing(c.lines);
+        EXPECT_EQ(list->ListFormat(), TFtpListFormat::flfUnix);
+        EXPECT_EQ(list->FailedLineCount(), 0) << list->LastFailure();
+        ASSERT_EQ(list->Count(), static_cast<int>(c.items.size()));
+        for (int i = 0; i < list->Count(); ++i) {
+            const TFtpListItem& item = list->Items(i);
+            const Item& want = c.items[static_cast<std::size_t>(i)];
+            EXPECT_EQ(item.FileName, want.name);
+            EXPECT_EQ(item.ItemType, want.type);
+            EXPECT_EQ(item.OwnerPermissions + item.GroupPermissions + item.OtherPermissions, want.permissions);
+            EXPECT_EQ(item.LinkTarget, want.linkTarget);
+        }
+    }
+}
+
+// A NUL inside a line fails that line with a message instead of cutting the name short.
+TEST_F(FtpListLoad, ALineWithANulByteFailsWithAMessage)
+{
+    const Lines lines{unixLine("a"), unixLine(std::string("b\0evil", 6)), unixLine("c")};
+    const auto list = buildDirectoryListing(lines);
+    EXPECT_EQ(names(*list), (Lines{"c"}));
+    EXPECT_EQ(list->FailedLineCount(), 1);
+    EXPECT_EQ(list->LastFailure(), "Invalid FTP listing line (NUL byte): " + unixLine("b\\0evil"));
 }

@@ -39,8 +39,9 @@ const UnixCase unixCases[] = {
     // No group column: the listed owner lands in the group.
     {"-rw-r--r-- 1 owner 1234 Jan 15 12:34 a.rar", TFtpItemType::File, "a.rar", 1234, "2026-01-15 12:34:00.999", "",
      "owner", ""},
-    // Runs of blanks inside a name become one blank; blanks around the line go.
-    {"   -rw-r--r-- 1 o g 5 Jan 2 2020 my   big  file.rar   ", TFtpItemType::File, "my big file.rar", 5,
+    // The name is the rest of the line as sent: runs of blanks inside it and at its end stay;
+    // blanks before the line go.
+    {"   -rw-r--r-- 1 o g 5 Jan 2 2020 my   big  file.rar   ", TFtpItemType::File, "my   big  file.rar   ", 5,
      "2020-01-02 00:00:00.999", "o", "g", ""},
     // Only the first arrow splits a link; a file keeps an arrow in its name.
     {"lrwxrwxrwx 1 r r 1 Jan 2 2020 a -> b -> c", TFtpItemType::SymbolicLink, "a", 1, "2020-01-02 00:00:00.999", "r",

@@ -170,7 +170,8 @@ TEST(TextLines, Terminators)
         {"a\rb\r", {"a", "b"}},
         {"a\r\n\r\nb", {"a", "", "b"}},
         {"a\n\rb", {"a", "", "b"}},
-        {std::string("a\nb\0c\n", 6), {"a", "b"}},
+        // A NUL is a byte like any other: the parser, not the split, judges the line.
+        {std::string("a\nb\0c\n", 6), {"a", std::string("b\0c", 3)}},
     };
     for (const auto& [text, lines] : cases)
         EXPECT_EQ(splitTextLines(text), lines) << testing::PrintToString(text);

@@ -152,7 +152,7 @@ TEST_P(Transfers, ClosingReply426Then226)
     EXPECT_EQ(server.failure(), "");
 }
 
-TEST_P(Transfers, ResetMidDownloadKeepsFullBlocksAndSession)
+TEST_P(Transfers, ResetMidDownloadKeepsOldFileAndSession)
 {
     const bool passive = GetParam();
     std::promise<void> firstBlockSeen;
@@ -180,6 +180,8 @@ TEST_P(Transfers, ResetMidDownloadKeepsFullBlocksAndSession)
     };
     testsupport::TempDir dir;
     auto path = dir.path() / "big";
+    const std::string old = patternBytes(70000).substr(3);
+    std::ofstream(path, std::ios::binary) << old;
     try {
         client.Get("big", path.string(), true, false);
         ADD_FAILURE() << "no exception";
@@ -188,7 +190,9 @@ TEST_P(Transfers, ResetMidDownloadKeepsFullBlocksAndSession)
     }
     EXPECT_EQ(log.entries,
               (std::vector<std::string>{kStart, "begin 0 0 by data", "work 0 32768 by data", "end 0 by data", kDone}));
-    EXPECT_EQ(testsupport::readFile(path), patternBytes(32768));
+    // The broken download went to a temporary file, now gone; the old file is as it was.
+    EXPECT_TRUE(testsupport::readFile(path) == old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     // The late closing reply is not taken for the next command's.
     EXPECT_EQ(client.Size("big"), 40000);
     client.Disconnect();
@@ -215,12 +219,18 @@ TEST_P(Transfers, RefusedTransferLeavesSessionUsable)
     client.Connect();
     NoticeLog log(client);
     testsupport::TempDir dir;
+    const auto path = dir.path() / "missing";
+    const std::string old = patternBytes(5000);
+    std::ofstream(path, std::ios::binary) << old;
     try {
-        client.Get("missing", (dir.path() / "missing").string(), true, false);
+        client.Get("missing", path.string(), true, false);
         ADD_FAILURE();
     } catch (const EProtocolReplyError& e) {
         EXPECT_STREQ(e.what(), "No such file.\r\n");
     }
+    // A refused download leaves the old file byte for byte, and nothing beside it.
+    EXPECT_TRUE(testsupport::readFile(path) == old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
     EXPECT_EQ(log.entries, (std::vector<std::string>{kStart, kDone}));
     EXPECT_EQ(client.Size("x"), 7);
     client.Disconnect();

@@ -12,6 +12,7 @@ quenby_add_test(quenby_ftp_reply_test
 
 quenby_add_test(quenby_ftp_client_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/FtpClientFakeTest.cpp ${CMAKE_CURRENT_LIST_DIR}/FtpTransferFakeTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FtpHostileServerTest.cpp
     LIBS quenby_ftp_test_support)
 
 # pyftpdlib can stall a transfer while another session is busy (curl sees it too), so the

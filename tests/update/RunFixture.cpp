@@ -3,6 +3,7 @@
 #include "platform/core/Files.h"
 #include "platform/core/ProcessExit.h"
 #include "scripts/uAguarde.h"
+#include "tests/support/WinePrefix.h"
 #include "update/UpdateSession.h"
 
 #include <sqlite3.h>
@@ -79,6 +80,7 @@ void RunFixture::SetUp()
     fs::create_directories(inst());
     fs::copy_file(QUENBY_EXTRACT_PATH, drive() / "Program Files/winrar/WinRAR.exe");
     ::setenv("WINEPREFIX", (tmp / "prefix").c_str(), 1);
+    std::ofstream(tmp / "prefix/system.reg") << testsupport::WinePrefix::systemReg(false, "C:\\Program Files");
     createCatalogue(tmp / "catalogue.db");
     std::ofstream(tmp / "aliases.conf") << "[Check]\nDRIVER=SQLITE\nDATABASE NAME=" << (tmp / "catalogue.db").string()
                                         << "\n";

@@ -2,6 +2,7 @@
 #include "mainscreen/untfrmquenbyupdate.h"
 #include "platform/core/DateTime.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WinePrefix.h"
 #include "tests/update/LocaleSupport.h"
 
 #include <QProgressBar>
@@ -104,6 +105,44 @@ TEST(TransferProgressScreenTest, SizesThatCannotBeDividedKeepTheGaugeInRange)
     }
 }
 
+// Reports closer together than 50 ms only count; the display follows at the next one after that.
+TEST(TransferProgressScreenTest, DisplayRefreshesAtMostEveryFiftyMilliseconds)
+{
+    // Numbers without grouping, whatever locale the test runs under.
+    struct CLocale
+    {
+        std::string saved = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
+        CLocale() { ::setenv("LC_ALL", "C", 1); }
+        ~CLocale()
+        {
+            if (saved.empty())
+                ::unsetenv("LC_ALL");
+            else
+                ::setenv("LC_ALL", saved.c_str(), 1);
+        }
+    } cLocale;
+    Tfrmquenbyupdate form;
+    form.CurrentFileSize = 1024 * 1024;
+    const auto at = [&](double ms, std::int64_t count) {
+        platform::FixedClock clock(kStart + ms / platform::MSecsPerDay);
+        form.ftpupdateWork(&form.ftpupdate, ftp::wmRead, count);
+        return form.lblcontador->Caption().toStdString();
+    };
+    {
+        platform::FixedClock clock(kStart);
+        form.ftpupdateWorkBegin(&form.ftpupdate, ftp::wmRead, 0);
+    }
+    EXPECT_EQ(at(0, 32768), "Transferidos: 32 Kb de 1024 Kb");
+    EXPECT_EQ(at(20, 65536), "Transferidos: 32 Kb de 1024 Kb");
+    EXPECT_EQ(form.Gauge1->Progress(), 3);
+    EXPECT_EQ(at(49, 98304), "Transferidos: 32 Kb de 1024 Kb");
+    EXPECT_EQ(at(51, 131072), "Transferidos: 128 Kb de 1024 Kb");
+    EXPECT_EQ(form.Gauge1->Progress(), 12);
+    // The end shows the whole size whatever was skipped.
+    form.ftpupdateWorkEnd(&form.ftpupdate, ftp::wmRead);
+    EXPECT_EQ(form.lblcontador->Caption().toStdString(), "Transferidos: 1024 Kb");
+}
+
 TEST(TransferProgressScreenTest, StatusTexts)
 {
     Tfrmquenbyupdate form;
@@ -134,6 +173,9 @@ TEST(TransferProgressScreenTest, StatusTexts)
 
 TEST(TransferProgressScreenTest, SairClosesTheScreenOutsideARun)
 {
+    testsupport::TempDir dir;
+    testsupport::WinePrefix prefix(dir.path());
+    prefix.writeSystemReg(testsupport::WinePrefix::systemReg(false, "C:\\Program Files"));
     Tfrmquenbyupdate form;
     form.show();
     ASSERT_TRUE(form.isVisible());

@@ -237,6 +237,8 @@ TEST_F(UpdateRunFakeTest, SairDuringATransferEndsItAndReplacesNothing)
         original(sender, mode, count);
     };
     form->show();
+    // Shown without a confirmation, the screen would close itself through its timer.
+    form->Timer2->setEnabled(false);
     testsupport::FakeFtpServer server([t](auto& s) {
         try {
             serve(s, t);
