@@ -314,6 +314,9 @@ bool runCatalogue(const std::vector<std::string>& entries, CatalogueRunParts& pa
         EntryRun run(entry, parts, screen);
         current = &run;
         try {
+            // A connection left open elsewhere would make the open below refuse the new name.
+            if (parts.FbDatabase1.Connected())
+                parts.FbDatabase1.Close();
             const std::string alias = entry.substr(std::min<std::size_t>(2, entry.size()), 100);
             parts.FbDatabase1.DatabaseName = db::AliasParam(alias, "SERVER NAME");
             parts.ProgramKey = programKeyFor(entry);

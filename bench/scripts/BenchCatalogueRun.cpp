@@ -19,17 +19,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 using db::detail::quoteDoubled;
 
 namespace {
@@ -88,18 +83,7 @@ struct Measured
 Measured runProcess(std::vector<std::string> args, const std::string& what, const fs::path& peakFile)
 {
     args.insert(args.begin(), {"/usr/bin/time", "-f", "%M", "-o", peakFile.string()});
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start " + args[0]);
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error(what + " failed");
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = benchfb::runTimed(args, what);
     long peak = 0;
     std::ifstream(peakFile) >> peak;
     return {seconds, peak};
@@ -165,7 +149,7 @@ int main(int argc, char** argv)
             return runOurs(argc, argv);
         const int perKind = arg(argc, argv, 1, 20);
         const int inserts = arg(argc, argv, 2, 25);
-        const int rounds = arg(argc, argv, 3, 7);
+        const int rounds = arg(argc, argv, 3, 15);
         const Server server = benchfb::serverFromEnv();
         const benchfb::ScratchDir scratch(server, "bench-catalogue");
         const fs::path& dir = scratch.path();

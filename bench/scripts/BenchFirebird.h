@@ -4,11 +4,17 @@
 // can write, fresh database copies and the arguments.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
 
 namespace benchfb {
 
@@ -64,6 +70,24 @@ inline void copyFresh(const std::filesystem::path& from, const std::filesystem::
     std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
     // The server runs as its own user and must be able to write the copy.
     chmod(to.c_str(), 0666);
+}
+
+// Runs a program (looked up in PATH) to its end and returns the seconds it took; a program
+// that cannot start or does not exit with 0 raises, naming what failed.
+inline double runTimed(std::vector<std::string> args, const std::string& what)
+{
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + args[0]);
+    int status = 0;
+    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(what + " failed");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 inline int arg(int argc, char** argv, int index, int fallback)

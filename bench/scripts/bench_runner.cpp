@@ -14,14 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -64,18 +60,7 @@ double runIsql(const Server& server, const std::string& scriptFile, const std::s
     const std::string target = server.name + ":" + path;
     std::vector<std::string> args = {"isql-fb",       "-q",  "-b", "-i", scriptFile, "-user", server.user, "-password",
                                      server.password, target};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = Clock::now();
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "isql-fb", nullptr, nullptr, argv.data(), environ) != 0)
-        throw std::runtime_error("cannot start isql-fb");
-    int status = 0;
-    if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("isql-fb failed on the script");
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return benchfb::runTimed(args, "isql-fb on the script");
 }
 
 double runOurs(const Server& server, const std::vector<std::string>& script, const std::string& path)

@@ -6,6 +6,8 @@
 #include <time.h>
 
 #include <array>
+#include <chrono>
+#include <ctime>
 #include <memory>
 
 namespace platform {
@@ -30,22 +32,14 @@ std::string formatted(TDateTime value, nl_item format)
     const LocaleHandle locale = userTimeLocale();
     if (!locale)
         return {};
-    const DateParts d = decodeDate(value);
-    const TimeParts t = decodeTime(value);
+    // Through the system time, so that the weekday and the day of the year are known too.
+    const auto moment = toSystemTime(value);
+    if (!moment)
+        return {};
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(*moment);
     std::tm tm{};
-    tm.tm_year = d.year - 1900;
-    tm.tm_mon = d.month - 1;
-    tm.tm_mday = d.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    tm.tm_isdst = -1;
-    // Fills in the weekday and day of the year for formats that name them.
-    std::tm normalised = tm;
-    if (timegm(&normalised) != static_cast<time_t>(-1)) {
-        tm.tm_wday = normalised.tm_wday;
-        tm.tm_yday = normalised.tm_yday;
-    }
+    if (!localtime_r(&seconds, &tm))
+        return {};
     const char* pattern = nl_langinfo_l(format, locale.get());
     std::array<char, 256> buffer{};
     const std::size_t length = strftime_l(buffer.data(), buffer.size(), pattern, &tm, locale.get());

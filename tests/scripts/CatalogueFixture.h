@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,9 +29,16 @@ public:
     std::vector<std::string> errorScreens;
     std::vector<std::string> messages;
     std::vector<int> pauses;
+    // Called after every move of the bar, to change the world between two scripts.
+    std::function<void()> onProgress;
 
     void setProgressMax(int value) override { max = value; }
-    void setProgress(int position) override { positions.push_back(position); }
+    void setProgress(int position) override
+    {
+        positions.push_back(position);
+        if (onProgress)
+            onProgress();
+    }
     void showErrorScreen(const std::string& caption) override { errorScreens.push_back(caption); }
     void showMessage(const std::string& text) override { messages.push_back(text); }
     void pause(int milliseconds) override { pauses.push_back(milliseconds); }

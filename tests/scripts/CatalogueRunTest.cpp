@@ -117,6 +117,14 @@ const RunCase runCases[] = {
      {"M-MATRIZ"},
      {{"MATRIZ", "a,b", "1"}},
      {100, 100}},
+    // One runner for every script: a terminator left by one script is the next one's.
+    {"RunnerSettingsCarryOver",
+     {{"MATRIZ", holding("0")}},
+     {{"TEXTILMATRIZ", "1", lines({logLine("a"), "SET TERM ^ ;"})},
+      {"TEXTILMATRIZ", "2", lines({"INSERT INTO LOG (N, V) SELECT COUNT(*) + 1, 'b' FROM LOG^", "SET TERM ; ^"})}},
+     {"M-MATRIZ"},
+     {{"MATRIZ", "a,b", "2"}},
+     {50, 100, 100}},
     {"QuotesInVersions",
      {{"MATRIZ", holding("1'a")}},
      {{"TEXTILMATRIZ", "1'b", logLine("q")}, {"TEXTILMATRIZ", "1'", l1}},
@@ -269,8 +277,14 @@ TEST_P(CatalogueRunFailures, DatabaseThatCannotBeOpened)
 {
     addMissingDatabase("PERDIDA");
     addErpDatabase("MATRIZ", holding("0"));
+    addErpDatabase("MATRIZ2", holding("0"));
     addScript("TEXTILMATRIZ", "1", l1);
-    EXPECT_TRUE(run({"M-PERDIDA", "M-SEMALIAS", "M-MATRIZ"}));
+    // Left open on another database, as a probe elsewhere may leave it.
+    addErpDatabase("OUTRA", holding("0"));
+    writeAliases();
+    FbDatabase1.DatabaseName = db::AliasParam("OUTRA", "SERVER NAME");
+    FbDatabase1.Open();
+    EXPECT_TRUE(run({"M-MATRIZ", "M-PERDIDA", "M-SEMALIAS", "M-MATRIZ2"}));
     ASSERT_EQ(screen.messages.size(), 2u);
     EXPECT_EQ(screen.messages[0].rfind("Erro ao atualizar os scripts da base M-PERDIDA:\n", 0), 0u)
         << screen.messages[0];
@@ -279,8 +293,10 @@ TEST_P(CatalogueRunFailures, DatabaseThatCannotBeOpened)
               "Erro ao atualizar os scripts da base M-SEMALIAS:\nO alias SEMALIAS não está configurado");
     EXPECT_TRUE(screen.errorScreens.empty());
     EXPECT_TRUE(filesIn(workDir.path()).empty());
-    EXPECT_EQ(logOf("MATRIZ"), "1");
-    EXPECT_EQ(versionOf("MATRIZ"), "1");
+    for (const char* alias : {"MATRIZ", "MATRIZ2"}) {
+        EXPECT_EQ(logOf(alias), "1") << alias;
+        EXPECT_EQ(versionOf(alias), "1") << alias;
+    }
     EXPECT_FALSE(FbDatabase1.Connected());
     EXPECT_TRUE(ProgramKey.empty());
 }
@@ -327,6 +343,28 @@ TEST_P(CatalogueRunFailures, RecordThatCannotBeWritten)
     EXPECT_NE(shown.find("Is a directory"), std::string::npos);
     EXPECT_EQ(versionOf("MATRIZ"), "1");
     EXPECT_EQ(logOf("MATRIZ"), "a");
+}
+
+// The catalogue changes under the run: the script listed next is gone when its text is read.
+// What ran is recorded, and the database is reported, not passed off as up to date.
+TEST_P(CatalogueRunFailures, ScriptLeavingTheCatalogueMidRun)
+{
+    addErpDatabase("MATRIZ", holding("0"));
+    addScript("TEXTILMATRIZ", "1", l1);
+    addScript("TEXTILMATRIZ", "2", l2);
+    addScript("TEXTILMATRIZ", "3", l3);
+    screen.onProgress = [this] {
+        screen.onProgress = nullptr;
+        catalogueExec("DELETE FROM scripts WHERE versao = '2'");
+    };
+    EXPECT_TRUE(run({"M-MATRIZ"}));
+    EXPECT_EQ(screen.messages,
+              std::vector<std::string>{
+                  "Erro ao atualizar os scripts da base M-MATRIZ:\nO script 2 não foi encontrado no catálogo"});
+    EXPECT_EQ(logOf("MATRIZ"), "1");
+    EXPECT_EQ(versionOf("MATRIZ"), "1");
+    EXPECT_FALSE(FbDatabase1.Connected());
+    EXPECT_TRUE(filesIn(workDir.path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, CatalogueRunFailures, ::testing::Values(CatalogueKind::MariaDb),

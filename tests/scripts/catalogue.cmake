@@ -26,3 +26,9 @@ add_dependencies(quenby_aguarde_run_tests quenbyupdate)
 foreach(_t quenby_catalogue_text_tests quenby_catalogue_run_tests)
     target_compile_definitions(${_t} PRIVATE QUENBY_TEST_LOCALES_DIR="${CMAKE_BINARY_DIR}/test-locales")
 endforeach()
+quenby_add_test(quenby_runner_data_tests
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/RunnerFixture.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/RunnerDataChangeTest.cpp
+    LIBS quenby_sqlscript quenby_firebird_leaks
+    LABELS scripts firebird)
