@@ -85,6 +85,10 @@ run_ours() { # -> "<ms> <peak KiB>"
     unpacked=$(cd "$L_INSTALL" && stat -c '%.3Z' Grupex.exe Matriz/BalcaoLoja.exe Filial01/Balcao.exe Folha/Holerite.exe |
         awk '{ t = $1 * 1000; if (t > m) m = t } END { printf "%d", m }')
     ((unpacked > end)) && end=$unpacked
+    # Where the time went: programs (downloads and replacement) until the script screen shows.
+    local scripts_from
+    scripts_from=$(awk -F'\t' '$1 == "SHOW" && $2 == "aguarde" { print $4; exit }' "$log")
+    echo "ours: programs $((scripts_from - start)) ms, scripts and end $((end - scripts_from)) ms" >>"$work/phases"
     echo "$((end - start)) $(peak_kb "$work/ours.time")"
 }
 
@@ -119,6 +123,7 @@ if ! diff -q "$work/ours.fp" "$work/peer.fp" >/dev/null; then
     exit 1
 fi
 
+: >"$work/phases"
 ratios=()
 ours_kb=0
 peer_kb=0
@@ -137,6 +142,7 @@ for ((i = 1; i <= rounds; i++)); do
     printf 'round %d (%s first): ours %5d ms  peer %5d ms  ratio %s\n' "$i" "${order%% *}" "${t[ours]}" "${t[peer]}" "$ratio"
     unset t
 done
+sed 's/^/  /' "$work/phases"
 printf '%s\n' "${ratios[@]}" | sort -n | awk -v ok="${QUENBY_BENCH_GOAL:-1.1}" '
     { r[NR] = $1 }
     END {

@@ -169,7 +169,7 @@ relation_exists() { # <database> <table>
 }
 nodes_green() { ! grep -a '^NODE' "$log" | awk -F'\t' '$3 != 1 && $4 !~ / NFe$/' | grep -q .; }
 relation_missing() { ! relation_exists "$@"; }
-shown() { grep -qaE "^SHOW	.*	$1\$" "$log"; }
+shown() { grep -qaE "^SHOW	.*	$1	[0-9]+\$" "$log"; }
 is() { [[ "$1" == "$2" ]] || { echo "    expected '$2', got '$1'"; return 1; }; }
 
 # 1. First update.

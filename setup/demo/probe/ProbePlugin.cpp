@@ -103,7 +103,8 @@ public:
             if (auto* box = qobject_cast<QMessageBox*>(widget))
                 write(QStringLiteral("MESSAGE"), box->text());
             else
-                write(QStringLiteral("SHOW"), widget->objectName() + QLatin1Char('\t') + widget->windowTitle());
+                write(QStringLiteral("SHOW"),
+                      widget->objectName() + QLatin1Char('\t') + widget->windowTitle() + QLatin1Char('\t') + now());
             // What the other screens say, as the error screen's file name.
             if (widget->objectName() != QLatin1String("frmquenbyupdate")) {
                 for (auto* label : widget->findChildren<QLabel*>()) {
