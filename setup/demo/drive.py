@@ -71,6 +71,22 @@ class Driver:
         time.sleep(0.1)
         xdo("key", "--clearmodifiers", key)
 
+    def press_until(self, title, key, effect, what, tries=3, wait=8.0):
+        """Presses key on the window until effect() holds; a key lost on its way is sent again."""
+        for _ in range(tries):
+            wid = self.find(title)
+            if wid is None or self.proc.poll() is not None:
+                return
+            self.press(wid, key)
+            end = time.time() + wait
+            while time.time() < end:
+                if effect() or self.proc.poll() is not None:
+                    return
+                if self.answer_popups():
+                    return
+                time.sleep(0.1)
+        raise TimeoutError("no effect of %s for %s" % (key, what))
+
     def click(self, wid, xy):
         xdo("mousemove", "--window", wid, str(xy[0]), str(xy[1]), "click", "1", check=True)
         time.sleep(0.3)
@@ -180,21 +196,23 @@ def run(d, a):
         return
     main = d.find(MAIN_TITLE)
     d.shot(main, "main-ready")
+    ended = lambda: d.proc.poll() is not None
     if a.confirm_only:
-        d.press(main, "alt+s")
+        d.press_until(MAIN_TITLE, "alt+s", ended, "Sair")
         d.wait(lambda: False, 30, "the program to end")
         return
 
     print("  pressing Atualizar agora", flush=True)
-    d.press(main, "Return")
     started = len(d.log_lines())
+    d.press_until(MAIN_TITLE, "Return", lambda: any(l.startswith("KEY\t") for l in d.log_lines()[started:]),
+                  "Atualizar agora")
     if not d.wait(lambda: any(l.startswith(END_PREFIX) for l in d.log_lines()[started:]), a.timeout, "the end message"):
         return
     # Give the extractor, which nobody waits for, and the screen a moment.
     d.wait(d.quiet(1.5), 30, "the screen to settle")
     main = d.find(MAIN_TITLE)
     d.shot(main, "main-after-run")
-    d.press(main, "alt+s")
+    d.press_until(MAIN_TITLE, "alt+s", ended, "Sair")
     d.wait(lambda: False, 30, "the program to end")
 
 
