@@ -18,6 +18,7 @@ struct ProductLine
 {
     LineKind kind;
     const char* label;       // for messages and tests
+    const char* remotePath;  // the directory from the login directory, for messages
     const char* dirs[2];     // CWD steps from the login directory
     int cdupBefore;          // CDUPs sent before this line's CWDs
     const char* archive;     // in the current directory

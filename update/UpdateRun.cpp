@@ -48,12 +48,6 @@ struct LineWidgets
     TTreeView* tree;
 };
 
-std::string remoteDirectory(const update::ProductLine& line)
-{
-    static const char* const parents[] = {"textil", "textil", "lanovira", "lanovira", "lanovira"};
-    return std::string(parents[static_cast<int>(line.kind)]) + std::string("/") + line.dirs[line.dirs[1] ? 1 : 0];
-}
-
 void stampWithRemoteDate(const std::string& name, platform::TDateTime date)
 {
     // A failure only means the next run fetches the entry again.
@@ -211,7 +205,7 @@ void Tfrmquenbyupdate::RunUpdate()
         w.tree->repaint();
         if (paired.firstUnreadableLine) {
             session.runFailed = true;
-            platform::showMessage(q("Não foi possível ler a listagem do diretório " + remoteDirectory(line) +
+            platform::showMessage(q("Não foi possível ler a listagem do diretório " + std::string(line.remotePath) +
                                     std::string(": linha \"") + *paired.firstUnreadableLine + "\"."));
         }
 
@@ -232,8 +226,8 @@ void Tfrmquenbyupdate::RunUpdate()
                 w.tree->setStateIndex(node, StateRed);
                 w.tree->repaint();
                 session.runFailed = true;
-                platform::showMessage(q("Nome de arquivo inválido na listagem de " + remoteDirectory(line) + ": \"" +
-                                        name + "\"; o arquivo não foi baixado."));
+                platform::showMessage(q("Nome de arquivo inválido na listagem de " + std::string(line.remotePath) +
+                                        ": \"" + name + "\"; o arquivo não foi baixado."));
                 continue;
             }
             CurrentFileSize = ftpupdate.Size(name);
