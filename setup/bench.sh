@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark on a Release build; each prints its ratio against a peer measured in
 # the same run: the splitter's growth per size, the script runner against isql-fb, the
-# FTP download against curl, and the whole update against a script doing the same work.
+# FTP download and the update run against curl, and the whole update against a script doing the same work.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -28,6 +28,10 @@ echo "== Catalogue run against isql-fb"
 
 echo "== FTP download against curl"
 bench/ftp/run.sh vsftpd
+
+echo "== Update run (main screen, progress display) against curl"
+# A build of its own: it is configured with the anonymous account that vsftpd accepts.
+QUENBY_BENCH_BUILD=$root/build-bench-update bench/update/run.sh
 
 echo "== Whole update against a script with curl and isql-fb -i"
 bench/e2e/run.sh "$build"
