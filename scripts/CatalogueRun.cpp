@@ -227,6 +227,34 @@ void EntryRun::scriptFailed(const std::string& message)
 
 } // namespace
 
+void wireScriptCheckingComponents(ScriptCheckingComponents c, const std::string& erpUser,
+                                  const std::string& erpPassword)
+{
+    c.Database1.AliasName = "Check";
+    c.Database1.DatabaseName = "Sistema_my";
+    c.Database1.LoginPrompt = false;
+    c.run.Query2.Database = &c.Database1;
+    c.run.Query3.Database = &c.Database1;
+    c.run.Table2.Database = &c.Database1;
+    c.run.Table2.TableName = "scripts";
+    c.run.Table2.IndexFieldNames = "programa;versao";
+    c.run.Table2.MasterFields = "programa;versao";
+    c.run.Table2.MasterSource = &c.run.Query2;
+
+    db::TFbDatabase& erp = c.run.FbDatabase1;
+    erp.Params = {"user_name=" + erpUser, "password=" + erpPassword};
+    erp.LoginPrompt = false;
+    erp.SQLDialect = 1;
+    erp.DefaultTransaction = &c.run.FbTransaction1;
+    c.run.FbTransaction1.DefaultDatabase = &erp;
+    c.FbTransaction2.DefaultDatabase = &erp;
+    c.run.FbQuery1.Database = &erp;
+    c.run.FbQuery1.Transaction = &c.FbTransaction2;
+    c.run.SqlScript1.SetDatabase(&erp);
+    c.run.SqlScript1.Transaction = &c.run.FbTransaction1;
+    c.run.SqlScript1.SetTerminator(";");
+}
+
 std::vector<std::string> buildEntryList(const CheckLists& lists)
 {
     std::vector<std::string> entries;

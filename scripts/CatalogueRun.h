@@ -65,6 +65,18 @@ struct CatalogueRunParts
     std::string& ProgramKey;
 };
 
+// Connects the catalogue and ERP components as the script-checking screen carries them: the
+// catalogue on alias "Check" with Table2 following Query2 on "programa;versao"; the ERP database
+// in dialect 1 with FbTransaction1 as its default and the runner's, FbQuery1 on FbTransaction2.
+struct ScriptCheckingComponents
+{
+    db::TDatabase& Database1;
+    CatalogueRunParts run;
+    db::TFbTransaction& FbTransaction2;
+};
+void wireScriptCheckingComponents(ScriptCheckingComponents components, const std::string& erpUser = "ROOT",
+                                  const std::string& erpPassword = "580417");
+
 // What the user sees of a run.
 class CatalogueRunScreen
 {

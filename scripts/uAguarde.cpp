@@ -3,6 +3,7 @@
 #include "db/Driver.h"
 #include "installation/InstallationValues.h"
 #include "platform/core/Text.h"
+#include "scripts/CatalogueRun.h"
 #include "widgets/StdControls.h"
 
 #include <QProgressBar>
@@ -55,31 +56,13 @@ Taguarde::Taguarde(QWidget* owner, const CheckLists& lists) : platform::Form(own
     Timer1->setEnabled(false);
     Timer1->OnTimer = [this] { Timer1Timer(); };
 
-    Database1.AliasName = "Check";
-    Database1.DatabaseName = "Sistema_my";
-    Database1.LoginPrompt = false;
-    Query2.Database = &Database1;
-    Query3.Database = &Database1;
-    Table2.Database = &Database1;
-    Table2.TableName = "scripts";
-    Table2.IndexFieldNames = "programa;versao";
-    Table2.MasterFields = "programa;versao";
-    Table2.MasterSource = &Query2;
+    scripts::wireScriptCheckingComponents(
+        {Database1,
+         {Query2, Query3, Table2, FbDatabase1, FbTransaction1, FbQuery1, SqlScript1, ProgramKey},
+         FbTransaction2});
     DBMemo1.DataSource = &Table2;
     DBMemo1.DataField = "texto";
-
-    FbDatabase1.Params = {"user_name=ROOT", "password=580417"};
-    FbDatabase1.LoginPrompt = false;
-    FbDatabase1.SQLDialect = 1;
-    FbDatabase1.DefaultTransaction = &FbTransaction1;
-    FbTransaction1.DefaultDatabase = &FbDatabase1;
-    FbTransaction2.DefaultDatabase = &FbDatabase1;
     FbTransaction3.DefaultDatabase = &FbDatabase1;
-    SqlScript1.SetDatabase(&FbDatabase1);
-    SqlScript1.Transaction = &FbTransaction1;
-    SqlScript1.SetTerminator(";");
-    FbQuery1.Database = &FbDatabase1;
-    FbQuery1.Transaction = &FbTransaction2;
     QUECON2.Database = &FbDatabase1;
     QUECON2.Transaction = &FbTransaction3;
 
