@@ -163,12 +163,23 @@ wait_programs() {
         sleep 0.2
     done
 }
-relation_exists() { # <database> <table>
+relation_count() { # <database> <table>: the count, or nothing when isql could not answer
     echo "SET HEADING OFF; SELECT COUNT(*) FROM RDB\$RELATIONS WHERE RDB\$RELATION_NAME='$2';" |
-        isql "$(erp_location "$1")" | grep -q '^ *1 *$'
+        isql "$(erp_location "$1")" | tr -d ' ' | grep -E '^[0-9]+$'
 }
+# A query that could not reach the server is asked again, so that it never passes for an answer.
+relation_answer() { # <database> <table>
+    local n attempt
+    for attempt in 1 2 3; do
+        n=$(relation_count "$@") && { echo "$n"; return 0; }
+        sleep 1
+    done
+    echo "    isql could not read $1" >&2
+    return 1
+}
+relation_exists() { [[ "$(relation_answer "$@")" == 1 ]]; }
+relation_missing() { [[ "$(relation_answer "$@")" == 0 ]]; }
 nodes_green() { ! grep -a '^NODE' "$log" | awk -F'\t' '$3 != 1 && $4 !~ / NFe$/' | grep -q .; }
-relation_missing() { ! relation_exists "$@"; }
 shown() { grep -qaE "^SHOW	.*	$1	[0-9]+\$" "$log"; }
 is() { [[ "$1" == "$2" ]] || { echo "    expected '$2', got '$1'"; return 1; }; }
 
@@ -224,6 +235,10 @@ check "the record holds the failing statement" grep -q "TABELA_INEXISTENTE" "$L_
 check "the error screen was shown" shown Erro
 check "the run ends with the contact message" said "STATUS	lblstatus=Atualização finalizada com erros, necessário contactar Darvell Sistemas."
 check "statements before the failing one stay" relation_exists FILIAL01 CAIXA2
+relation_exists FILIAL01 CAIXA2 || {
+    echo "    the record begins:"; head -n 8 "$L_INSTALL/$record" | sed 's/^/    /'
+    echo "    the tables of FILIAL01:"; echo "SHOW TABLES;" | isql "$(erp_location FILIAL01)" 2>&1 | sed 's/^/    /'
+}
 check "statements after the failing one did not run" relation_missing FILIAL01 CAIXA3
 check "FILIAL01 records the failed script's version" is "$(erp_version FILIAL01)" 0003
 check "MATRIZ still updated" is "$(erp_version MATRIZ)" 0005
