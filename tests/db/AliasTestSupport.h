@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/EnvVar.h"
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -10,24 +12,10 @@ namespace aliastest {
 class AliasFileScope
 {
 public:
-    explicit AliasFileScope(const std::string& path)
-    {
-        if (const char* old = std::getenv("QUENBY_ALIASES"))
-            m_old = old;
-        setenv("QUENBY_ALIASES", path.c_str(), 1);
-    }
-    ~AliasFileScope()
-    {
-        if (m_old)
-            setenv("QUENBY_ALIASES", m_old->c_str(), 1);
-        else
-            unsetenv("QUENBY_ALIASES");
-    }
-    AliasFileScope(const AliasFileScope&) = delete;
-    AliasFileScope& operator=(const AliasFileScope&) = delete;
+    explicit AliasFileScope(const std::string& path) : m_env("QUENBY_ALIASES", path) {}
 
 private:
-    std::optional<std::string> m_old;
+    testsupport::ScopedEnv m_env;
 };
 
 } // namespace aliastest

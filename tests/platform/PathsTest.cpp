@@ -1,5 +1,6 @@
 #include "platform/core/Paths.h"
 #include "platform/core/Wildcard.h"
+#include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -44,23 +45,8 @@ TEST(Wildcard, HostileMaskStaysFast)
 class PathsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("WINEPREFIX");
-        m_oldPrefix = old ? old : "";
-        m_hadPrefix = old != nullptr;
-        setenv("WINEPREFIX", m_dir.path().c_str(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_hadPrefix)
-            setenv("WINEPREFIX", m_oldPrefix.c_str(), 1);
-        else
-            unsetenv("WINEPREFIX");
-    }
     testsupport::TempDir m_dir;
-    std::string m_oldPrefix;
-    bool m_hadPrefix = false;
+    testsupport::ScopedEnv m_prefix{"WINEPREFIX", m_dir.path().string()};
 };
 
 TEST_F(PathsTest, DriveLettersMapThroughThePrefixWithoutRegardToCase)

@@ -43,21 +43,4 @@ bool prepareLocale(const std::string& name)
     return true;
 }
 
-UserLocale::UserLocale(const std::string& name)
-{
-    if (const char* previous = std::getenv("LC_ALL")) {
-        m_had = true;
-        m_previous = previous;
-    }
-    setenv("LC_ALL", name.c_str(), 1);
-}
-
-UserLocale::~UserLocale()
-{
-    if (m_had)
-        setenv("LC_ALL", m_previous.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
-}
-
 } // namespace scriptstest

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/EnvVar.h"
+
 #include <string>
 
 namespace scriptstest {
@@ -13,14 +15,10 @@ bool prepareLocale(const std::string& name);
 class UserLocale
 {
 public:
-    explicit UserLocale(const std::string& name);
-    ~UserLocale();
-    UserLocale(const UserLocale&) = delete;
-    UserLocale& operator=(const UserLocale&) = delete;
+    explicit UserLocale(const std::string& name) : m_env("LC_ALL", name) {}
 
 private:
-    bool m_had = false;
-    std::string m_previous;
+    testsupport::ScopedEnv m_env;
 };
 
 } // namespace scriptstest

@@ -3,6 +3,8 @@
 // A Wine-style prefix for a test: drive C: under dosdevices, a system.reg, WinRAR laid out
 // where a test wants it. $WINEPREFIX points at it for the life of the object.
 
+#include "tests/support/EnvVar.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,19 +16,9 @@ namespace testsupport {
 class WinePrefix
 {
 public:
-    explicit WinePrefix(std::filesystem::path dir) : m_dir(std::move(dir))
+    explicit WinePrefix(std::filesystem::path dir) : m_dir(std::move(dir)), m_env("WINEPREFIX", m_dir.string())
     {
         std::filesystem::create_directories(driveC());
-        if (const char* old = std::getenv("WINEPREFIX"))
-            m_previous = old;
-        setenv("WINEPREFIX", m_dir.c_str(), 1);
-    }
-    ~WinePrefix()
-    {
-        if (m_previous)
-            setenv("WINEPREFIX", m_previous->c_str(), 1);
-        else
-            unsetenv("WINEPREFIX");
     }
     WinePrefix(const WinePrefix&) = delete;
     WinePrefix& operator=(const WinePrefix&) = delete;
@@ -78,7 +70,7 @@ public:
 
 private:
     std::filesystem::path m_dir;
-    std::optional<std::string> m_previous;
+    ScopedEnv m_env;
 };
 
 } // namespace testsupport

@@ -1,6 +1,7 @@
 // The progress display's handlers on the real main screen.
 #include "mainscreen/untfrmquenbyupdate.h"
 #include "platform/core/DateTime.h"
+#include "tests/support/EnvVar.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WinePrefix.h"
 #include "tests/update/LocaleSupport.h"
@@ -109,18 +110,7 @@ TEST(TransferProgressScreenTest, SizesThatCannotBeDividedKeepTheGaugeInRange)
 TEST(TransferProgressScreenTest, DisplayRefreshesAtMostEveryFiftyMilliseconds)
 {
     // Numbers without grouping, whatever locale the test runs under.
-    struct CLocale
-    {
-        std::string saved = std::getenv("LC_ALL") ? std::getenv("LC_ALL") : "";
-        CLocale() { ::setenv("LC_ALL", "C", 1); }
-        ~CLocale()
-        {
-            if (saved.empty())
-                ::unsetenv("LC_ALL");
-            else
-                ::setenv("LC_ALL", saved.c_str(), 1);
-        }
-    } cLocale;
+    const testsupport::ScopedEnv cLocale("LC_ALL", "C");
     Tfrmquenbyupdate form;
     form.CurrentFileSize = 1024 * 1024;
     const auto at = [&](double ms, std::int64_t count) {
