@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace ftp {
 
@@ -150,16 +153,9 @@ void TTcpConnection::raiseSocketError(int code)
     throw ESocketError(code);
 }
 
-std::size_t TTcpConnection::receive(bool raiseOnClose, std::size_t limit)
+void TTcpConnection::waitForData()
 {
-    if (m_closedByPeer) {
-        if (raiseOnClose && m_buffer.empty())
-            throw EConnClosedGracefully();
-        return 0;
-    }
-    if (!m_handler || !m_handler->Socket.isOpen())
-        throw ENotConnected();
-    net::TcpSocket& socket = m_handler->Socket;
+    const net::TcpSocket& socket = m_handler->Socket;
     int wait = ReadTimeout > 0 ? ReadTimeout : -1;
     bool replyDeadlineFirst = false;
     if (m_replyDeadline) {
@@ -181,6 +177,19 @@ std::size_t TTcpConnection::receive(bool raiseOnClose, std::size_t limit)
             throw EReadTimeout();
         }
     }
+}
+
+std::size_t TTcpConnection::receive(bool raiseOnClose, std::size_t limit)
+{
+    if (m_closedByPeer) {
+        if (raiseOnClose && m_buffer.empty())
+            throw EConnClosedGracefully();
+        return 0;
+    }
+    if (!m_handler || !m_handler->Socket.isOpen())
+        throw ENotConnected();
+    waitForData();
+    net::TcpSocket& socket = m_handler->Socket;
     const std::size_t want = std::max<std::size_t>(limit == kNoLimit ? RecvBufferSize : limit, 1);
     std::size_t got = 0;
     if (int err = socket.receive(m_buffer.reserveTail(want), want, got)) {
@@ -294,14 +303,14 @@ void TTcpConnection::ReadStream(TStream& destination)
             consume(held.size());
         }
         const std::size_t block = std::max<std::size_t>(RecvBufferSize, 1);
+        const bool open = !spliceStream(destination, block);
         // The socket is read several blocks at a time, which saves system calls on fast
         // links; blocks still leave the buffer, and are counted, one at a time.
         const std::size_t readAhead = 8 * block;
-        bool open = true;
-        while (open) {
+        for (bool more = open; more;) {
             while (m_buffer.size() < block) {
                 if (receive(false, readAhead - m_buffer.size()) == 0) {
-                    open = false;
+                    more = false;
                     break;
                 }
             }
@@ -325,6 +334,80 @@ void TTcpConnection::ReadStream(TStream& destination)
     EndWork(wmRead);
     if (destination.Size() > destination.Position())
         destination.SetSize(destination.Position());
+}
+
+namespace {
+
+struct Pipe
+{
+    int fds[2] = {-1, -1};
+    ~Pipe()
+    {
+        for (int fd : fds)
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
+
+// Large enough that one call moves what a fast link delivers between two looks.
+constexpr int kPipeBytes = 1024 * 1024;
+
+} // namespace
+
+// The data goes from the socket to the destination through a pipe, never through our
+// memory, and full blocks are counted as the buffered path counts them. True when the
+// peer closed; false when the destination or the system cannot take it this way, with the
+// bytes already taken from the socket in the buffer.
+bool TTcpConnection::spliceStream(TStream& destination, std::size_t block)
+{
+    if (m_closedByPeer || !m_handler || !m_handler->Socket.isOpen())
+        return false;
+    Pipe pipe;
+    if (::pipe2(pipe.fds, O_CLOEXEC) != 0)
+        return false;
+    const int capacity = ::fcntl(pipe.fds[1], F_SETPIPE_SZ, kPipeBytes);
+    const std::size_t chunk = capacity > 0 ? static_cast<std::size_t>(capacity) : 65536;
+    net::TcpSocket& socket = m_handler->Socket;
+    std::uint64_t moved = 0, counted = 0;
+    for (;;) {
+        std::size_t got = 0;
+        int err = socket.spliceToPipe(pipe.fds[1], chunk, got);
+        if (err == net::kWouldBlock) {
+            waitForData();
+            if (ReadTimeout <= 0 && !m_replyDeadline) {
+                bool ready = false;
+                if (int waitErr = socket.waitReadable(-1, ready))
+                    raiseSocketError(waitErr);
+            }
+            continue;
+        }
+        if (err == net::socketErrorFromErrno(EINVAL) && moved == 0)
+            return false;
+        if (err) {
+            if (err == net::kShutdown || err == net::kConnectionAborted)
+                closeSocket();
+            raiseSocketError(err);
+        }
+        if (got == 0) {
+            handlePeerClosed();
+            return true;
+        }
+        if (!destination.WriteFromPipe(pipe.fds[0], got)) {
+            for (std::size_t left = got; left > 0;) {
+                ssize_t n = ::read(pipe.fds[0], m_buffer.reserveTail(left), left);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    raiseSocketError(net::socketErrorFromErrno(n < 0 ? errno : EIO));
+                m_buffer.commit(static_cast<std::size_t>(n));
+                left -= static_cast<std::size_t>(n);
+            }
+            return false;
+        }
+        moved += got;
+        for (; moved - counted >= block; counted += block)
+            DoWork(wmRead, static_cast<std::int64_t>(block));
+    }
 }
 
 void TTcpConnection::BeginWork(TWorkMode mode, std::int64_t total)

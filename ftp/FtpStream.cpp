@@ -28,6 +28,7 @@ TFileStream::TFileStream(const std::string& path, Mode mode) : m_path(path)
     // Blocks arrive in 32 KiB pieces; a buffer of the same size keeps writes whole.
     std::setvbuf(m_file.get(), nullptr, _IOFBF, 32768);
     if (mode == Append) {
+        m_appending = true;
         std::fseek(m_file.get(), 0, SEEK_END);
         m_position = std::ftell(m_file.get());
     }
@@ -45,6 +46,29 @@ void TFileStream::Write(const char* data, std::size_t size)
     if (size && std::fwrite(data, 1, size, m_file.get()) != size)
         fileError("Cannot write to file", m_path, errno);
     m_position += static_cast<std::int64_t>(size);
+}
+
+bool TFileStream::WriteFromPipe(int pipeFd, std::size_t n)
+{
+    // The kernel refuses to splice into a file opened for appending.
+    if (!m_file || m_appending)
+        return false;
+    if (std::fflush(m_file.get()) != 0)
+        fileError("Cannot write to file", m_path, errno);
+    const int fd = ::fileno(m_file.get());
+    std::size_t left = n;
+    while (left > 0) {
+        ssize_t moved = ::splice(pipeFd, nullptr, fd, nullptr, left, SPLICE_F_MOVE);
+        if (moved < 0 && errno == EINTR)
+            continue;
+        if (moved < 0 && errno == EINVAL && left == n)
+            return false; // a file system without splice: the caller writes the bytes itself
+        if (moved <= 0)
+            fileError("Cannot write to file", m_path, moved < 0 ? errno : EIO);
+        left -= static_cast<std::size_t>(moved);
+        m_position += moved;
+    }
+    return true;
 }
 
 std::int64_t TFileStream::Size() const

@@ -16,6 +16,9 @@ public:
     virtual std::int64_t Position() const = 0;
     virtual std::int64_t Size() const = 0;
     virtual void SetSize(std::int64_t size) = 0;
+    // Takes n bytes waiting in a pipe straight into the destination, so they never pass
+    // through our memory. False, with the bytes left in the pipe, where it cannot.
+    virtual bool WriteFromPipe(int /*pipeFd*/, std::size_t /*n*/) { return false; }
 };
 
 class TMemoryStream : public TStream
@@ -41,6 +44,7 @@ public:
     TFileStream(const std::string& path, std::FILE* file);
 
     void Write(const char* data, std::size_t size) override;
+    bool WriteFromPipe(int pipeFd, std::size_t n) override;
     std::int64_t Position() const override { return m_position; }
     std::int64_t Size() const override;
     void SetSize(std::int64_t size) override;
@@ -55,6 +59,7 @@ private:
     std::string m_path;
     std::unique_ptr<std::FILE, Closer> m_file;
     std::int64_t m_position = 0;
+    bool m_appending = false;
 };
 
 // A file written under a temporary name beside its destination, which Commit() replaces;
@@ -68,6 +73,7 @@ public:
     TReplacingFileStream& operator=(const TReplacingFileStream&) = delete;
 
     void Write(const char* data, std::size_t size) override { m_file->Write(data, size); }
+    bool WriteFromPipe(int pipeFd, std::size_t n) override { return m_file->WriteFromPipe(pipeFd, n); }
     std::int64_t Position() const override { return m_file->Position(); }
     std::int64_t Size() const override { return m_file->Size(); }
     void SetSize(std::int64_t size) override { m_file->SetSize(size); }

@@ -96,8 +96,13 @@ void TGradientPanel::paintEvent(QPaintEvent*)
 {
     if (width() <= 0 || height() <= 0)
         return;
+    const GradientKey key{size(), m_beginColor, m_endColor, m_fillDirection, m_numberOfColors};
+    if (m_cachedGradient.isNull() || !(key == m_cachedKey)) {
+        m_cachedGradient = gradientImage();
+        m_cachedKey = key;
+    }
     QPainter painter(this);
-    painter.drawImage(0, 0, gradientImage());
+    painter.drawImage(0, 0, m_cachedGradient);
     painter.setFont(font());
     painter.setPen(ColorToRGB(m_fontColor));
     // The caption's top, not its baseline, sits at TextTop.

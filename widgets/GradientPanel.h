@@ -2,6 +2,8 @@
 
 #include "widgets/Colors.h"
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -45,6 +47,20 @@ protected:
 
 private:
     QImage gradientImage() const;
+
+    // What the bands depend on; the status display repaints the whole screen many times a
+    // second during a download, so the bands are drawn once per change, not once per paint.
+    struct GradientKey
+    {
+        QSize size;
+        TColor begin = 0;
+        TColor end = 0;
+        TFillDirection direction = fdLeftToRight;
+        int colors = 0;
+        bool operator==(const GradientKey&) const = default;
+    };
+    GradientKey m_cachedKey;
+    QImage m_cachedGradient;
 
     TColor m_beginColor = clGray;
     TColor m_endColor = clBtnFace;

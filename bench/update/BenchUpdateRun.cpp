@@ -1,7 +1,12 @@
-// Throughput of the update run against curl: the run (connect, walk of the remote tree, listing,
-// one 512 MiB download with the main screen's progress handlers, end of the run) and curl
-// fetching the same file, in alternating rounds, with the peak memory of both.
-// Usage: bench_update_run PORT FILE WORKDIR ROUNDS [active]
+// Throughput of the update run against curl. Two measures per round, in alternating order:
+//  - the download: one 512 MiB file fetched by the run with the main screen's progress
+//    handlers attached, timed from the transfer's start (before PASV) to the file in place,
+//    against curl's own timing from its first byte to its end (time_total - time_starttransfer,
+//    curl -w), so both are timed from inside their processes, ours over the longer span;
+//  - the whole run: the press of the button (connect, walk of the remote tree, listings, the
+//    download, the script step's screen with its 100 ms start, end message) against curl as a
+//    whole process.
+// Peak memory of both. Usage: bench_update_run PORT FILE WORKDIR ROUNDS [active]
 // The build's FTP account must be one the server accepts (run.sh builds with "anonymous").
 #include "installation/InstallationValues.h"
 #include "mainscreen/untfrmquenbyupdate.h"
@@ -12,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,12 +53,13 @@ long selfPeakKb()
 
 struct CurlResult
 {
-    double seconds;
+    double seconds;         // the whole process
+    double transferSeconds; // curl's own: from the transfer's start to its end
     long peakKb;
 };
 
-// curl under /usr/bin/time, which reports its peak memory.
-CurlResult runCurl(const std::vector<std::string>& curlArgs, const fs::path& rssFile)
+// curl under /usr/bin/time, which reports its peak memory; curl's -w report goes to timesFile.
+CurlResult runCurl(const std::vector<std::string>& curlArgs, const fs::path& rssFile, const fs::path& timesFile)
 {
     std::vector<std::string> args{"/usr/bin/time", "-f", "%M", "-o", rssFile.string()};
     args.insert(args.end(), curlArgs.begin(), curlArgs.end());
@@ -60,9 +67,14 @@ CurlResult runCurl(const std::vector<std::string>& curlArgs, const fs::path& rss
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, timesFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const auto start = Clock::now();
     pid_t pid = 0;
-    if (posix_spawn(&pid, "/usr/bin/time", nullptr, nullptr, argv.data(), environ) != 0) {
+    const int spawned = posix_spawn(&pid, "/usr/bin/time", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         std::perror("/usr/bin/time");
         std::exit(1);
     }
@@ -75,7 +87,12 @@ CurlResult runCurl(const std::vector<std::string>& curlArgs, const fs::path& rss
     }
     long peakKb = 0;
     std::ifstream(rssFile) >> peakKb;
-    return {seconds, peakKb};
+    double startTransfer = 0, total = 0;
+    if (!(std::ifstream(timesFile) >> startTransfer >> total) || total <= startTransfer) {
+        std::fprintf(stderr, "curl gave no timing\n");
+        std::exit(1);
+    }
+    return {seconds, total - startTransfer, peakKb};
 }
 
 void makeCatalogue(const fs::path& file)
@@ -136,35 +153,60 @@ int main(int argc, char** argv)
     form.Timer2->setEnabled(false);
 
     const long baselineKb = selfPeakKb();
-    std::vector<std::string> curlArgs{"curl", "-s", "-S", "-o", (work / "curl.bin").string(), "--user", "anonymous:x"};
+    // The transfer's span inside the run: from the status that starts it (before PASV) to the
+    // file renamed into place; the handlers the screen set stay attached behind these.
+    Clock::time_point transferStart{}, transferEnd{};
+    const auto screenStatus = form.ftpupdate.OnStatus;
+    form.ftpupdate.OnStatus = [&, screenStatus](ftp::TObject* sender, ftp::TConnectionStatus status,
+                                                const std::string& text) {
+        if (status == ftp::ftpTransfer)
+            transferStart = Clock::now();
+        screenStatus(sender, status, text);
+    };
+    const auto screenAfterGet = form.ftpupdate.OnAfterGet;
+    form.ftpupdate.OnAfterGet = [&, screenAfterGet](ftp::TObject* sender, ftp::TStream& stream) {
+        transferEnd = Clock::now();
+        if (screenAfterGet)
+            screenAfterGet(sender, stream);
+    };
+
+    std::vector<std::string> curlArgs{"curl",   "-s", "-S", "-o", (work / "curl.bin").string(), "--user", "anonymous:x",
+                                      "--write-out", "%{time_starttransfer} %{time_total}\n"};
     if (!passive)
         curlArgs.insert(curlArgs.end(), {"-P", "-"});
     curlArgs.push_back("ftp://127.0.0.1:" + port + "/textil/multempresa/" + file);
 
+    struct OurResult
+    {
+        double seconds;
+        double transferSeconds;
+    };
     auto ours = [&] {
         fs::remove(inst / file);
         dropCaches();
+        transferStart = transferEnd = Clock::time_point{};
         const auto start = Clock::now();
         form.batualizarClick();
         const double s = secondsSince(start);
-        if (form.lblstatus->Caption() != QString::fromUtf8("Atualização finalizada com sucesso.")) {
+        if (form.lblstatus->Caption() != QString::fromUtf8("Atualização finalizada com sucesso.") ||
+            transferEnd <= transferStart) {
             std::fprintf(stderr, "the run failed: %s\n", form.lblstatus->Caption().toUtf8().constData());
             std::exit(1);
         }
-        return s;
+        return OurResult{s, std::chrono::duration<double>(transferEnd - transferStart).count()};
     };
     auto theirs = [&] {
         fs::remove(work / "curl.bin");
         dropCaches();
-        return runCurl(curlArgs, work / "curl.rss");
+        return runCurl(curlArgs, work / "curl.rss", work / "curl.times");
     };
 
     ours(); // warm-up of each
     theirs();
-    std::vector<double> ratios, ourTimes, curlTimes;
+    std::vector<double> transferRatios, wholeRatios, ourTransfer, curlTransfer, ourWhole, curlWhole;
     long curlPeak = 0;
     for (int round = 0; round < rounds; ++round) {
-        double o = 0;
+        OurResult o{};
         CurlResult c{};
         if (round % 2 == 0) {
             o = ours();
@@ -177,9 +219,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the two downloads differ in size\n");
             return 1;
         }
-        ourTimes.push_back(o);
-        curlTimes.push_back(c.seconds);
-        ratios.push_back(c.seconds / o);
+        ourTransfer.push_back(o.transferSeconds);
+        curlTransfer.push_back(c.transferSeconds);
+        ourWhole.push_back(o.seconds);
+        curlWhole.push_back(c.seconds);
+        transferRatios.push_back(c.transferSeconds / o.transferSeconds);
+        wholeRatios.push_back(c.seconds / o.seconds);
         curlPeak = std::max(curlPeak, c.peakKb);
     }
     const auto bytes = fs::file_size(inst / file);
@@ -196,17 +241,25 @@ int main(int argc, char** argv)
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
+    auto range = [&](const char* what, const std::vector<double>& r) {
+        std::printf("%s: median %.2f (min %.2f, max %.2f)\n", what, median(r), *std::min_element(r.begin(), r.end()),
+                    *std::max_element(r.begin(), r.end()));
+    };
     const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
     std::printf("update run vs curl: %s, %.0f MiB, %s mode, %d rounds after one warm-up each, order alternating\n",
                 file.c_str(), mib, passive ? "passive" : "active", rounds);
-    std::printf("peer: curl -s -S -o OUT --user anonymous:x%s ftp://127.0.0.1:%s/textil/multempresa/%s\n",
+    std::printf("peer: curl -s -S -o OUT --user anonymous:x --write-out '%%{time_starttransfer} %%{time_total}\\n'%s "
+                "ftp://127.0.0.1:%s/textil/multempresa/%s\n",
                 passive ? "" : " -P -", port.c_str(), file.c_str());
     for (int i = 0; i < rounds; ++i)
-        std::printf("round %d: ours %.2f s, curl %.2f s, throughput ratio ours/curl %.2f\n", i + 1, ourTimes[i],
-                    curlTimes[i], ratios[i]);
-    std::printf("throughput ratio ours/curl: median %.2f (min %.2f, max %.2f)\n", median(ratios),
-                *std::min_element(ratios.begin(), ratios.end()), *std::max_element(ratios.begin(), ratios.end()));
-    std::printf("ours: median %.1f MiB/s; curl: median %.1f MiB/s\n", mib / median(ourTimes), mib / median(curlTimes));
+        std::printf("round %d: download ours %.3f s, curl %.3f s, throughput ratio %.2f; whole run %.3f s, curl "
+                    "process %.3f s, ratio %.2f\n",
+                    i + 1, ourTransfer[i], curlTransfer[i], transferRatios[i], ourWhole[i], curlWhole[i],
+                    wholeRatios[i]);
+    range("download throughput ours/curl", transferRatios);
+    range("whole run against the curl process, throughput ours/curl", wholeRatios);
+    std::printf("download: ours median %.1f MiB/s; curl median %.1f MiB/s\n", mib / median(ourTransfer),
+                mib / median(curlTransfer));
     std::printf("peak memory: ours %ld KiB before the rounds, %ld KiB after (growth %ld KiB); curl %ld KiB\n",
                 baselineKb, selfPeakKb(), selfPeakKb() - baselineKb, curlPeak);
     form.close();

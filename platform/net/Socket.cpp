@@ -239,6 +239,20 @@ int TcpSocket::receive(char* buffer, std::size_t size, std::size_t& received)
     }
 }
 
+int TcpSocket::spliceToPipe(int pipeFd, std::size_t size, std::size_t& moved)
+{
+    moved = 0;
+    for (;;) {
+        ssize_t n = ::splice(m_fd, nullptr, pipeFd, nullptr, size, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        if (n >= 0) {
+            moved = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return lastError();
+    }
+}
+
 int TcpSocket::send(const char* data, std::size_t size, std::size_t& sent)
 {
     sent = 0;

@@ -52,6 +52,9 @@ public:
     // received 0 means the peer has closed.
     int receive(char* buffer, std::size_t size, std::size_t& received);
     int send(const char* data, std::size_t size, std::size_t& sent);
+    // Moves up to size waiting bytes into a pipe inside the kernel, without copying them
+    // through our memory; moved 0 means the peer has closed, kWouldBlock that nothing waits.
+    int spliceToPipe(int pipeFd, std::size_t size, std::size_t& moved);
     // True when the peer has closed and nothing is left to read; never blocks.
     bool peerHasClosed() const;
 
