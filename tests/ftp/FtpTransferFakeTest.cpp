@@ -88,6 +88,49 @@ TEST_P(Transfers, DownloadSizesAndWorkNotices)
     EXPECT_EQ(server.failure(), "");
 }
 
+// A file that takes spliced bytes only for its first calls, as a file system without splice
+// would refuse them: the rest arrives through Write, and nothing is lost or written twice.
+class SpliceRefusingFile : public TFileStream
+{
+public:
+    SpliceRefusingFile(const std::string& path, int accepted) : TFileStream(path, Create), m_accepted(accepted) {}
+    bool WriteFromPipe(int pipeFd, std::size_t n) override
+    {
+        return m_calls++ < m_accepted && TFileStream::WriteFromPipe(pipeFd, n);
+    }
+    int m_calls = 0;
+
+private:
+    int m_accepted;
+};
+
+TEST_P(Transfers, DestinationThatRefusesSplicingGetsEveryByteWritten)
+{
+    const bool passive = GetParam();
+    const std::string data = patternBytes(3 * 1024 * 1024 + 5);
+    for (int accepted : {0, 1}) {
+        SCOPED_TRACE(accepted);
+        FakeFtpServer server([&](Session& s) {
+            fakeLogin(s, false);
+            openData(s, passive, "RETR f");
+            s.sendData(data);
+            s.closeData();
+            s.send("226 Transfer complete\r\n");
+        });
+        TFtpClient client;
+        pointAt(client, server, passive);
+        client.Connect();
+        testsupport::TempDir dir;
+        SpliceRefusingFile file((dir.path() / "f").string(), accepted);
+        client.Get("f", file);
+        file.Close();
+        EXPECT_EQ(file.m_calls, accepted + 1);
+        EXPECT_TRUE(testsupport::readFile(dir.path() / "f") == data);
+        client.Disconnect();
+        EXPECT_EQ(server.failure(), "");
+    }
+}
+
 TEST_P(Transfers, ListIntoLinesAndItems)
 {
     const bool passive = GetParam();

@@ -107,6 +107,30 @@ TEST(GradientPanelTest, TwoBandsSplitAtTheMiddle)
     EXPECT_EQ(QColor(image.pixel(453, 5)), QColor(240, 240, 240));
 }
 
+// The bands are kept between paints; every change that moves them shows on the next one.
+TEST(GradientPanelTest, BandsFollowEveryChangeAfterAFirstPaint)
+{
+    TGradientPanel panel;
+    panel.resize(906, 10);
+    panel.setCaption(QString());
+    panel.setBeginColor(clGreen);
+    panel.setEndColor(clBtnFace);
+    panel.setNumberOfColors(2);
+    EXPECT_EQ(QColor(render(panel, Qt::magenta).pixel(10, 5)), QColor(0, 128, 0));
+    panel.setBeginColor(clRed);
+    EXPECT_EQ(QColor(render(panel, Qt::magenta).pixel(10, 5)), QColor(255, 0, 0));
+    panel.setFillDirection(fdRightToLeft);
+    EXPECT_EQ(QColor(render(panel, Qt::magenta).pixel(10, 5)), QColor(240, 240, 240));
+    panel.setNumberOfColors(1);
+    EXPECT_EQ(QColor(render(panel, Qt::magenta).pixel(900, 5)), QColor(240, 240, 240));
+    panel.setNumberOfColors(2);
+    panel.setFillDirection(fdLeftToRight);
+    panel.resize(100, 10);
+    const QImage narrow = render(panel, Qt::magenta);
+    EXPECT_EQ(QColor(narrow.pixel(49, 5)), QColor(255, 0, 0));
+    EXPECT_EQ(QColor(narrow.pixel(50, 5)), QColor(240, 240, 240));
+}
+
 TEST(GradientPanelTest, NumberOfColorsIsClampedToItsRange)
 {
     const struct
