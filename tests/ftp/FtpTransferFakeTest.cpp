@@ -44,6 +44,15 @@ void openData(Session& s, bool passive, const std::string& command)
     }
 }
 
+// One whole download: the data connection, the bytes, the close and the closing reply.
+void serveFile(Session& s, bool passive, const std::string& name, const std::string& data)
+{
+    openData(s, passive, "RETR " + name);
+    s.sendData(data);
+    s.closeData();
+    s.send("226 Transfer complete\r\n");
+}
+
 std::vector<std::string> expectedWork(std::size_t size)
 {
     std::vector<std::string> notices{kStart, "begin 0 0 by data"};
@@ -64,12 +73,8 @@ TEST_P(Transfers, DownloadSizesAndWorkNotices)
     const std::size_t sizes[] = {0, 1696, 32767, 32768, 65536, 100000, 3 * 32768 + 1};
     FakeFtpServer server([&](Session& s) {
         fakeLogin(s, false);
-        for (std::size_t size : sizes) {
-            openData(s, passive, "RETR f" + std::to_string(size));
-            s.sendData(patternBytes(size));
-            s.closeData();
-            s.send("226 Transfer complete\r\n");
-        }
+        for (std::size_t size : sizes)
+            serveFile(s, passive, "f" + std::to_string(size), patternBytes(size));
     });
     TFtpClient client;
     pointAt(client, server, passive);
@@ -112,10 +117,7 @@ TEST_P(Transfers, DestinationThatRefusesSplicingGetsEveryByteWritten)
         SCOPED_TRACE(accepted);
         FakeFtpServer server([&](Session& s) {
             fakeLogin(s, false);
-            openData(s, passive, "RETR f");
-            s.sendData(data);
-            s.closeData();
-            s.send("226 Transfer complete\r\n");
+            serveFile(s, passive, "f", data);
         });
         TFtpClient client;
         pointAt(client, server, passive);

@@ -94,14 +94,20 @@ INSTANTIATE_TEST_SUITE_P(
         GradientCase{"sameColours", 255, clTeal, clTeal, fdRightToLeft, QColor(0, 128, 128), QColor(0, 128, 128)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(GradientPanelTest, TwoBandsSplitAtTheMiddle)
+// Green to the button face in two bands, without a caption.
+void makeTwoBands(TGradientPanel& panel)
 {
-    TGradientPanel panel;
     panel.resize(906, 10);
     panel.setCaption(QString());
     panel.setBeginColor(clGreen);
     panel.setEndColor(clBtnFace);
     panel.setNumberOfColors(2);
+}
+
+TEST(GradientPanelTest, TwoBandsSplitAtTheMiddle)
+{
+    TGradientPanel panel;
+    makeTwoBands(panel);
     const QImage image = render(panel, Qt::magenta);
     EXPECT_EQ(QColor(image.pixel(452, 5)), QColor(0, 128, 0));
     EXPECT_EQ(QColor(image.pixel(453, 5)), QColor(240, 240, 240));
@@ -111,11 +117,7 @@ TEST(GradientPanelTest, TwoBandsSplitAtTheMiddle)
 TEST(GradientPanelTest, BandsFollowEveryChangeAfterAFirstPaint)
 {
     TGradientPanel panel;
-    panel.resize(906, 10);
-    panel.setCaption(QString());
-    panel.setBeginColor(clGreen);
-    panel.setEndColor(clBtnFace);
-    panel.setNumberOfColors(2);
+    makeTwoBands(panel);
     EXPECT_EQ(QColor(render(panel, Qt::magenta).pixel(10, 5)), QColor(0, 128, 0));
     panel.setBeginColor(clRed);
     EXPECT_EQ(QColor(render(panel, Qt::magenta).pixel(10, 5)), QColor(255, 0, 0));
