@@ -393,6 +393,8 @@ bool TTcpConnection::spliceStream(TStream& destination, std::size_t block)
             return true;
         }
         if (!destination.WriteFromPipe(pipe.fds[0], got)) {
+            // Refused (a file system without splice): the bytes go on through the buffer. A
+            // block begun here and ended there is not counted; no byte is lost.
             for (std::size_t left = got; left > 0;) {
                 ssize_t n = ::read(pipe.fds[0], m_buffer.reserveTail(left), left);
                 if (n < 0 && errno == EINTR)
