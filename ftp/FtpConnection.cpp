@@ -5,9 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace ftp {
 
@@ -153,7 +150,7 @@ void TTcpConnection::raiseSocketError(int code)
     throw ESocketError(code);
 }
 
-void TTcpConnection::waitForData()
+void TTcpConnection::waitForData(bool withoutLimitToo)
 {
     const net::TcpSocket& socket = m_handler->Socket;
     int wait = ReadTimeout > 0 ? ReadTimeout : -1;
@@ -167,7 +164,7 @@ void TTcpConnection::waitForData()
             replyDeadlineFirst = true;
         }
     }
-    if (wait >= 0) {
+    if (wait >= 0 || withoutLimitToo) {
         bool ready = false;
         if (int err = socket.waitReadable(wait, ready))
             raiseSocketError(err);
@@ -338,19 +335,8 @@ void TTcpConnection::ReadStream(TStream& destination)
 
 namespace {
 
-struct Pipe
-{
-    int fds[2] = {-1, -1};
-    ~Pipe()
-    {
-        for (int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-};
-
 // Large enough that one call moves what a fast link delivers between two looks.
-constexpr int kPipeBytes = 1024 * 1024;
+constexpr std::size_t kPipeBytes = 1024 * 1024;
 
 } // namespace
 
@@ -362,26 +348,19 @@ bool TTcpConnection::spliceStream(TStream& destination, std::size_t block)
 {
     if (m_closedByPeer || !m_handler || !m_handler->Socket.isOpen())
         return false;
-    Pipe pipe;
-    if (::pipe2(pipe.fds, O_CLOEXEC) != 0)
+    net::SplicePipe pipe;
+    if (!pipe.open(kPipeBytes))
         return false;
-    const int capacity = ::fcntl(pipe.fds[1], F_SETPIPE_SZ, kPipeBytes);
-    const std::size_t chunk = capacity > 0 ? static_cast<std::size_t>(capacity) : 65536;
     net::TcpSocket& socket = m_handler->Socket;
     std::uint64_t moved = 0, counted = 0;
     for (;;) {
+        // On a blocking socket splice would wait without limit; the wait is ours, within ReadTimeout.
+        waitForData(true);
         std::size_t got = 0;
-        int err = socket.spliceToPipe(pipe.fds[1], chunk, got);
-        if (err == net::kWouldBlock) {
-            waitForData();
-            if (ReadTimeout <= 0 && !m_replyDeadline) {
-                bool ready = false;
-                if (int waitErr = socket.waitReadable(-1, ready))
-                    raiseSocketError(waitErr);
-            }
+        int err = socket.spliceToPipe(pipe, pipe.capacity(), got);
+        if (err == net::kWouldBlock)
             continue;
-        }
-        if (err == net::socketErrorFromErrno(EINVAL) && moved == 0)
+        if (err == net::kInvalidArgument && moved == 0)
             return false;
         if (err) {
             if (err == net::kShutdown || err == net::kConnectionAborted)
@@ -392,18 +371,12 @@ bool TTcpConnection::spliceStream(TStream& destination, std::size_t block)
             handlePeerClosed();
             return true;
         }
-        if (!destination.WriteFromPipe(pipe.fds[0], got)) {
+        if (!destination.WriteFromPipe(pipe.readEnd(), got)) {
             // Refused (a file system without splice): the bytes go on through the buffer. A
             // block begun here and ended there is not counted; no byte is lost.
-            for (std::size_t left = got; left > 0;) {
-                ssize_t n = ::read(pipe.fds[0], m_buffer.reserveTail(left), left);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    raiseSocketError(net::socketErrorFromErrno(n < 0 ? errno : EIO));
-                m_buffer.commit(static_cast<std::size_t>(n));
-                left -= static_cast<std::size_t>(n);
-            }
+            if (int drainErr = pipe.drain(m_buffer.reserveTail(got), got))
+                raiseSocketError(drainErr);
+            m_buffer.commit(got);
             return false;
         }
         moved += got;

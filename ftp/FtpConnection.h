@@ -110,8 +110,9 @@ private:
     // Receives once, up to limit bytes (RecvBufferSize when no limit is given); returns the
     // bytes added (0 when the peer closed and no exception was wanted).
     std::size_t receive(bool raiseOnClose, std::size_t limit = kNoLimit);
-    // Waits, within ReadTimeout and the reply deadline, until the socket has something to read.
-    void waitForData();
+    // Waits, within ReadTimeout and the reply deadline, until the socket has something to read;
+    // without either, only when withoutLimitToo (a blocking read waits by itself).
+    void waitForData(bool withoutLimitToo = false);
     bool spliceStream(TStream& destination, std::size_t block);
     void handlePeerClosed();
     void abandonReply();

@@ -239,11 +239,65 @@ int TcpSocket::receive(char* buffer, std::size_t size, std::size_t& received)
     }
 }
 
-int TcpSocket::spliceToPipe(int pipeFd, std::size_t size, std::size_t& moved)
+SplicePipe::SplicePipe(SplicePipe&& other) noexcept
+    : m_fds{std::exchange(other.m_fds[0], -1), std::exchange(other.m_fds[1], -1)},
+      m_capacity(std::exchange(other.m_capacity, 0))
+{
+}
+
+SplicePipe& SplicePipe::operator=(SplicePipe&& other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_fds[0] = std::exchange(other.m_fds[0], -1);
+        m_fds[1] = std::exchange(other.m_fds[1], -1);
+        m_capacity = std::exchange(other.m_capacity, 0);
+    }
+    return *this;
+}
+
+bool SplicePipe::open(std::size_t capacity)
+{
+    close();
+    if (::pipe2(m_fds, O_CLOEXEC) != 0) {
+        m_fds[0] = m_fds[1] = -1;
+        return false;
+    }
+    // The system may give less than asked for (a per-user limit); the default still works.
+    const int given = ::fcntl(m_fds[1], F_SETPIPE_SZ, static_cast<int>(capacity));
+    m_capacity = given > 0 ? static_cast<std::size_t>(given) : 65536;
+    return true;
+}
+
+void SplicePipe::close()
+{
+    for (int& fd : m_fds) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+    m_capacity = 0;
+}
+
+int SplicePipe::drain(char* buffer, std::size_t n)
+{
+    while (n > 0) {
+        ssize_t got = ::read(m_fds[0], buffer, n);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return socketErrorFromErrno(got < 0 ? errno : EIO);
+        buffer += got;
+        n -= static_cast<std::size_t>(got);
+    }
+    return 0;
+}
+
+int TcpSocket::spliceToPipe(SplicePipe& pipe, std::size_t size, std::size_t& moved)
 {
     moved = 0;
     for (;;) {
-        ssize_t n = ::splice(m_fd, nullptr, pipeFd, nullptr, size, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+        ssize_t n = ::splice(m_fd, nullptr, pipe.writeEnd(), nullptr, size, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
         if (n >= 0) {
             moved = static_cast<std::size_t>(n);
             return 0;

@@ -19,6 +19,34 @@ bool isDottedIPv4(const std::string& text);
 // (kHostNotFound when the name has no IPv4 address).
 int resolveIPv4(const std::string& host, std::string& ip);
 
+// A kernel pipe that carries received bytes on to a file without passing through our memory.
+// Move-only; closes itself.
+class SplicePipe
+{
+public:
+    SplicePipe() = default;
+    ~SplicePipe() { close(); }
+    SplicePipe(SplicePipe&& other) noexcept;
+    SplicePipe& operator=(SplicePipe&& other) noexcept;
+    SplicePipe(const SplicePipe&) = delete;
+    SplicePipe& operator=(const SplicePipe&) = delete;
+
+    // Creates the pipe and asks for room for about capacity bytes; false when the system
+    // gives no pipe.
+    bool open(std::size_t capacity);
+    void close();
+    int readEnd() const { return m_fds[0]; }
+    int writeEnd() const { return m_fds[1]; }
+    // What one call may move in.
+    std::size_t capacity() const { return m_capacity; }
+    // Takes n bytes that wait in the pipe into buffer. Returns 0 or a Windows Sockets code.
+    int drain(char* buffer, std::size_t n);
+
+private:
+    int m_fds[2] = {-1, -1};
+    std::size_t m_capacity = 0;
+};
+
 // One blocking IPv4 TCP socket. Every call that can fail returns 0 or a Windows Sockets
 // error code; the caller turns codes into its own exceptions. Move-only; closes itself.
 class TcpSocket
@@ -53,8 +81,9 @@ public:
     int receive(char* buffer, std::size_t size, std::size_t& received);
     int send(const char* data, std::size_t size, std::size_t& sent);
     // Moves up to size waiting bytes into a pipe inside the kernel, without copying them
-    // through our memory; moved 0 means the peer has closed, kWouldBlock that nothing waits.
-    int spliceToPipe(int pipeFd, std::size_t size, std::size_t& moved);
+    // through our memory; moved 0 means the peer has closed. With nothing to read it waits
+    // without limit, as receive does: call it once waitReadable says there is something.
+    int spliceToPipe(SplicePipe& pipe, std::size_t size, std::size_t& moved);
     // True when the peer has closed and nothing is left to read; never blocks.
     bool peerHasClosed() const;
 

@@ -6,6 +6,7 @@ namespace platform::net {
 
 // Error codes are the Windows Sockets numbers, so that messages read the same on every system.
 inline constexpr int kHostNotFound = 11001;
+inline constexpr int kInvalidArgument = 10022;
 inline constexpr int kWouldBlock = 10035;
 inline constexpr int kNotSocket = 10038;
 inline constexpr int kAddressInUse = 10048;

@@ -428,6 +428,10 @@ TEST(DownloadIntoTemporaryFile, OldFileSurvivesEveryFailure)
             client.Get("Balcao.rar", path.string(), true, false);
             EXPECT_EQ(testsupport::readFile(path), "new contents");
             EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
+        } else if (outcome == Stalled) {
+            // Ended by the read timeout, not by the server giving up on its side.
+            EXPECT_THROW(client.Get("Balcao.rar", path.string(), true, false), EReadTimeout);
+            EXPECT_TRUE(testsupport::readFile(path) == old);
         } else {
             EXPECT_THROW(client.Get("Balcao.rar", path.string(), true, false), ENetException);
             EXPECT_TRUE(testsupport::readFile(path) == old);
