@@ -32,6 +32,8 @@ peak_after() { awk '/^peak memory/ { for (i = 1; i <= NF; i++) if ($i == "after"
 
 # Memory flat in the file size: the same run's peak with a file 32 times smaller.
 head -c $((size / 32)) /dev/urandom >"$QUENBY_VSFTPD_ROOT/textil/multempresa/small.bin"
+# A date of its own: one of today at 00:00 would count as equal to a missing local file.
+touch -d '2024-06-03 10:30' "$QUENBY_VSFTPD_ROOT/textil/multempresa/small.bin"
 chmod -R go=rX "$QUENBY_VSFTPD_ROOT"
 mkdir -p "$state/small"
 small_peak=$("$build/bench/update/bench_update_run" "$QUENBY_VSFTPD_PORT" small.bin "$state/small" 1 2>/dev/null |
@@ -39,6 +41,7 @@ small_peak=$("$build/bench/update/bench_update_run" "$QUENBY_VSFTPD_PORT" small.
 rm -f "$QUENBY_VSFTPD_ROOT/textil/multempresa/small.bin"
 
 head -c "$size" /dev/urandom >"$QUENBY_VSFTPD_ROOT/textil/multempresa/big512.bin"
+touch -d '2024-06-03 10:30' "$QUENBY_VSFTPD_ROOT/textil/multempresa/big512.bin"
 chmod -R go=rX "$QUENBY_VSFTPD_ROOT"
 mkdir -p "$state/work"
 for mode in passive active; do
