@@ -4,10 +4,11 @@
 # in alternating rounds, passive and active. The goal is the download's throughput; the whole
 # run's is printed beside it. A first run with a file 32 times smaller gives the peak memory
 # to set against the big file's.
-#   bench/update/run.sh     ROUNDS=n sets the measured rounds (default 5)
+#   bench/update/run.sh     ROUNDS=n sets the measured rounds (default 11: on a
+#                           shared machine a median of 5 still swings by a tenth)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-rounds=${ROUNDS:-5}
+rounds=${ROUNDS:-11}
 size=${QUENBY_BENCH_BYTES:-536870912}
 
 build=${QUENBY_BENCH_BUILD:-$root/build-bench-update}
