@@ -2,10 +2,13 @@
 
 #include "ftp/FtpErrors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <random>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +19,37 @@ namespace {
 [[noreturn]] void fileError(const std::string& what, const std::string& path, int err)
 {
     throw EFtpFileError(what + " \"" + path + "\". " + std::strerror(err));
+}
+
+// A temporary file is the destination's name, a dot, this many lowercase hex digits and the
+// suffix.
+constexpr std::size_t kTagDigits = 8;
+constexpr std::string_view kPartSuffix = ".part";
+
+bool isTemporaryOf(std::string_view name, std::string_view destinationName)
+{
+    if (name.size() != destinationName.size() + 1 + kTagDigits + kPartSuffix.size() ||
+        !name.starts_with(destinationName) || !name.ends_with(kPartSuffix) || name[destinationName.size()] != '.')
+        return false;
+    const std::string_view tag = name.substr(destinationName.size() + 1, kTagDigits);
+    return std::all_of(tag.begin(), tag.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// Temporary files of earlier downloads to the same destination that never ended (the program
+// killed, the power gone) would otherwise stay beside it for good.
+void removeLeftovers(const std::string& destination)
+{
+    namespace fs = std::filesystem;
+    const fs::path path(destination);
+    const std::string name = path.filename().string();
+    const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    std::error_code ec;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeError;
+        if (isTemporaryOf(it->path().filename().string(), name) &&
+            it->symlink_status(typeError).type() == fs::file_type::regular)
+            fs::remove(it->path(), typeError);
+    }
 }
 
 } // namespace
@@ -110,14 +144,15 @@ TReplacingFileStream::TReplacingFileStream(const std::string& destination) : m_d
     {
     };
     const bool replacing = ::stat(destination.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    removeLeftovers(destination);
     std::random_device random;
     static const char kHex[] = "0123456789abcdef";
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
         std::string suffix = ".";
-        for (unsigned bits = random(), i = 0; i < 8; ++i, bits >>= 4)
+        for (unsigned bits = random(), i = 0; i < kTagDigits; ++i, bits >>= 4)
             suffix += kHex[bits & 0xf];
-        m_temporary = destination + suffix + ".part";
+        m_temporary = destination + suffix + std::string(kPartSuffix);
         fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt == 100))
             fileError("Cannot create file", destination, errno);

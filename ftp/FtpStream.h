@@ -64,6 +64,8 @@ private:
 
 // A file written under a temporary name beside its destination, which Commit() replaces;
 // without Commit() the temporary file is removed and the destination stays as it was.
+// Temporary files that earlier, interrupted downloads left for the same destination are
+// removed when a new one begins.
 class TReplacingFileStream : public TStream
 {
 public:

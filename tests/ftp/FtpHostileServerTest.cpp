@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <set>
 #include <thread>
 
 using namespace ftp;
@@ -439,6 +440,56 @@ TEST(DownloadIntoTemporaryFile, OldFileSurvivesEveryFailure)
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
         client.Disconnect();
     }
+}
+
+// Temporary files that interrupted downloads left beside the destination go when the next
+// download of it begins, even one that then fails; nothing else in the directory is touched.
+TEST(DownloadIntoTemporaryFile, LeftoversOfInterruptedDownloadsAreRemoved)
+{
+    FakeFtpServer server([&](Session& s) {
+        fakeLogin(s, false);
+        s.expect("PASV", "");
+        s.answerPasv();
+        s.expect("RETR", "550 Failed to open file.\r\n");
+    });
+    testsupport::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::pair<std::string, bool> files[] = {
+        // name, removed
+        {"Balcao.rar.0123abcd.part", true},
+        {"Balcao.rar.ffffffff.part", true},
+        {"Balcao.rar", false},
+        {"Balcao.rar.part", false},
+        {"Balcao.rar.0123ABCD.part", false},
+        {"Balcao.rar.0123abc.part", false},
+        {"Balcao.rar.0123abcde.part", false},
+        {"Balcao.rar.0123abcg.part", false},
+        {"Balcao.rar.0123abcd.partial", false},
+        {"Balcao.rar_0123abcd.part", false},
+        {"Grupex.rar.0123abcd.part", false},
+        {"xBalcao.rar.0123abcd.part", false},
+    };
+    std::set<std::string> kept;
+    for (const auto& [name, removed] : files) {
+        std::ofstream(dir.path() / name) << name;
+        if (!removed)
+            kept.insert(name);
+    }
+    // Only files: a link or a directory of that form stays, and so does what the link names.
+    fs::create_symlink(dir.path() / "Balcao.rar", dir.path() / "Balcao.rar.aaaaaaaa.part");
+    fs::create_directory(dir.path() / "Balcao.rar.bbbbbbbb.part");
+    kept.insert({"Balcao.rar.aaaaaaaa.part", "Balcao.rar.bbbbbbbb.part"});
+
+    TFtpClient client;
+    pointAt(client, server, true);
+    client.Connect();
+    EXPECT_THROW(client.Get("Balcao.rar", (dir.path() / "Balcao.rar").string(), true, false), EProtocolReplyError);
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, kept);
+    EXPECT_EQ(testsupport::readFile(dir.path() / "Balcao.rar"), "Balcao.rar");
+    client.Disconnect();
 }
 
 // A NUL in a listing line reaches the lines whole; the parser fails that line with a message
