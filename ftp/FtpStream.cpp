@@ -42,6 +42,8 @@ void removeLeftovers(const std::string& destination)
     namespace fs = std::filesystem;
     const fs::path path(destination);
     const std::string name = path.filename().string();
+    if (name.empty())
+        return; // a directory path: nothing of ours to clear
     const fs::path directory = path.has_parent_path() ? path.parent_path() : fs::path(".");
     std::error_code ec;
     for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
