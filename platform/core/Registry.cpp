@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -161,18 +162,19 @@ std::string parseHexBytes(std::string_view text)
 }
 
 // The type number of "hex(N):" or "str(N):", hexadecimal as the file writes it.
+// A DWORD: above 7fffffff it wraps to a negative number, a type the program does not read.
 int parseTypeNumber(std::string_view data, std::size_t& pos)
 {
-    int type = 0;
+    std::uint32_t type = 0;
     int digits = 0;
     while (pos < data.size() && hexDigit(data[pos]) >= 0 && digits < 8) {
-        type = type * 16 + hexDigit(data[pos++]);
+        type = type * 16 + static_cast<std::uint32_t>(hexDigit(data[pos++]));
         ++digits;
     }
     if (digits == 0 || pos + 1 >= data.size() || data[pos] != ')' || data[pos + 1] != ':')
         corrupt();
     pos += 2;
-    return type;
+    return static_cast<int>(type);
 }
 
 RegistryFileValue parseData(std::string_view data)

@@ -100,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{"Qword", "\"V\"=hex(b):01,00,00,00,00,00,00,00", error(platform::errorCantRead)},
                       ValueCase{"BigEndianDword", "\"V\"=hex(5):00,00,00,01", error(platform::errorCantRead)},
                       ValueCase{"NoneType", "\"V\"=hex(0):", error(platform::errorCantRead)},
+                      ValueCase{"TypeAboveInt", "\"V\"=hex(80000000):01", error(platform::errorCantRead)},
+                      ValueCase{"StringTypeAboveInt", "\"V\"=str(ffffffff):\"x\"", error(platform::errorCantRead)},
                       ValueCase{"MissingValue", R"("Other"="x")", error(platform::errorCantRead)}));
 
 TEST(Registry, ProgramFilesDirInTheProgramsOwn32BitView)
